@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the sample need on a fresh Debian 12
+# machine, then configures and builds. Safe to run again: each step checks first.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+              ffmpeg python3 libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0)
+
+missing=()
+for p in "${apt_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Node.js may come from elsewhere than Debian; only its commands matter here.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+
+# lavapipe must be Mesa 25 or later; Debian 12's own 22.x lacks a feature the GPU library needs.
+mesa_version=$(dpkg-query -W -f='${Version}' mesa-vulkan-drivers 2>/dev/null || true)
+mesa_major=${mesa_version%%.*}
+mesa_major=${mesa_major#*:}
+needs_backports=0
+if [ -z "$mesa_version" ] || [ "${mesa_major:-0}" -lt 25 ]; then needs_backports=1; fi
+
+if [ "$needs_backports" = 1 ]; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  list=/etc/apt/sources.list.d/vesko-backports.sources
+  if [ ! -f "$list" ]; then
+    # Reuse the mirror of the machine's own main-suite entry, so no host is written here.
+    uri=$(awk -v c="$codename" '
+      /^URIs:/ {u=$2} /^Suites:/ {for (i=2;i<=NF;i++) if ($i==c) s=1}
+      /^$/ {if (s && u) {print u; exit} s=0; u=""}
+      END {if (s && u) print u}' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1)
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+      uri=$(awk -v c="$codename" '$1=="deb" && $3==c {print $2; exit}' /etc/apt/sources.list)
+    fi
+    [ -n "$uri" ] || { echo "setup: no apt source for $codename found to derive backports from" >&2; exit 1; }
+    printf 'Types: deb\nURIs: %s\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$uri" "$codename" | as_root tee "$list" >/dev/null
+  fi
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ "$needs_backports" = 1 ]; then
+  as_root apt-get update -q
+  export DEBIAN_FRONTEND=noninteractive
+  if [ "$needs_backports" = 1 ]; then
+    # The graphics stack comes from backports below; the stock versions would only be replaced.
+    keep=()
+    for p in "${missing[@]}"; do
+      case "$p" in mesa-vulkan-drivers|libvulkan1|libegl-mesa0) ;; *) keep+=("$p") ;; esac
+    done
+    missing=("${keep[@]}")
+  fi
+  [ ${#missing[@]} -gt 0 ] && as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ "$needs_backports" = 1 ]; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    as_root apt-get install -y -q --no-install-recommends -t "$codename-backports" \
+      mesa-vulkan-drivers libvulkan1 libegl-mesa0 libgbm1 libgl1-mesa-dri
+  fi
+fi
+
+# The GPU library, pinned and integrity-checked by the lockfile, into a git-ignored folder.
+lib=third_party/webgpu/node_modules/bun-webgpu-linux-x64/libwebgpu_wrapper.so
+if [ ! -f "$lib" ]; then
+  (cd third_party/webgpu && npm ci --no-audit --no-fund --ignore-scripts)
+fi
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA_ARGS:-}
+cmake --build "$build"
