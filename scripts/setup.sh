@@ -54,7 +54,7 @@ if [ ${#missing[@]} -gt 0 ] || [ "$needs_backports" = 1 ]; then
     done
     missing=("${keep[@]}")
   fi
-  [ ${#missing[@]} -gt 0 ] && as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then as_root apt-get install -y -q --no-install-recommends "${missing[@]}"; fi
   if [ "$needs_backports" = 1 ]; then
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     as_root apt-get install -y -q --no-install-recommends -t "$codename-backports" \
