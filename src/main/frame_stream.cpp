@@ -1,0 +1,88 @@
+#include "main/frame_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "main/process.h"
+#include "renderer/gpu_renderer.h"
+
+namespace vesko {
+namespace {
+
+// Standard input through an 8 KiB buffer; a remainder of at least the buffer's size
+// is read straight into the destination so large frames are not copied twice.
+class InputReader {
+ public:
+  // Fills `dst` completely; false when the input ended first.
+  bool read_exact(uint8_t* dst, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      if (pos_ < len_) {
+        size_t take = std::min(len_ - pos_, size - got);
+        std::memcpy(dst + got, buffer_ + pos_, take);
+        pos_ += take;
+        got += take;
+        continue;
+      }
+      size_t missing = size - got;
+      if (missing >= sizeof buffer_) {
+        size_t n = read_some(dst + got, missing);
+        if (n == 0) return false;
+        got += n;
+      } else {
+        size_t n = read_some(buffer_, sizeof buffer_);
+        if (n == 0) return false;
+        pos_ = 0;
+        len_ = n;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // One read; 0 at the end of input. A closed descriptor reads as the end.
+  static size_t read_some(uint8_t* dst, size_t size) {
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, dst, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return 0;
+      fail("stdin read error: " + os_error_text(errno));
+    }
+  }
+
+  uint8_t buffer_[8192];
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+// Writes the whole frame. Nothing is buffered in the process, so once this returns
+// the frame has been handed to the operating system: it is already flushed.
+void write_frame(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EBADF) return;  // no output to write to: discarded
+    if (n < 0) fail("stdout write error: " + os_error_text(errno));
+    if (n == 0) fail("stdout write error: failed to write whole buffer");
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
+  const size_t frame_size = static_cast<size_t>(width) * height * 4;
+  std::vector<uint8_t> input(frame_size, 0);
+  InputReader reader;
+  while (reader.read_exact(input.data(), frame_size)) {
+    std::vector<uint8_t> output = renderer.render_frame(input.data());
+    write_frame(output.data(), output.size());
+  }
+}
+
+}  // namespace vesko

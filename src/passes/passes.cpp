@@ -1,0 +1,76 @@
+#include "passes/passes.h"
+
+#include "passes/shader_sources.h"
+
+namespace vesko {
+namespace {
+
+gpu::ShaderModule create_module(WGPUDevice device, std::string_view source, const char* label) {
+  WGPUShaderSourceWGSL wgsl{};
+  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+  wgsl.code = gpu::sv(source);
+  WGPUShaderModuleDescriptor desc{};
+  desc.nextInChain = &wgsl.chain;
+  desc.label = gpu::sv(label);
+  return gpu::ShaderModule(wgpuDeviceCreateShaderModule(device, &desc));
+}
+
+}  // namespace
+
+gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view fragment_source,
+                                    WGPUBindGroupLayout layout, WGPUTextureFormat format) {
+  gpu::ShaderModule vertex = create_module(device, shaders::fullscreen_wgsl, "vertex");
+  gpu::ShaderModule fragment = create_module(device, fragment_source, "fragment");
+
+  WGPUPipelineLayoutDescriptor layout_desc{};
+  layout_desc.bindGroupLayoutCount = 1;
+  layout_desc.bindGroupLayouts = &layout;
+  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &layout_desc));
+
+  WGPUColorTargetState target{};
+  target.format = format;
+  target.blend = nullptr;  // the fragment result replaces the target
+  target.writeMask = WGPUColorWriteMask_All;
+
+  WGPUFragmentState fragment_state{};
+  fragment_state.module = fragment.get();
+  fragment_state.entryPoint = gpu::sv("fs");
+  fragment_state.targetCount = 1;
+  fragment_state.targets = &target;
+
+  WGPURenderPipelineDescriptor desc{};
+  desc.layout = pipeline_layout.get();
+  desc.vertex.module = vertex.get();
+  desc.vertex.entryPoint = gpu::sv("vs");
+  desc.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+  desc.primitive.stripIndexFormat = WGPUIndexFormat_Undefined;
+  desc.primitive.frontFace = WGPUFrontFace_CCW;
+  desc.primitive.cullMode = WGPUCullMode_None;
+  desc.primitive.unclippedDepth = 0;
+  desc.multisample.count = 1;
+  desc.multisample.mask = 0xFFFFFFFFu;
+  desc.multisample.alphaToCoverageEnabled = 0;
+  desc.fragment = &fragment_state;
+  return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &desc));
+}
+
+void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,
+              WGPUTextureView target) {
+  WGPURenderPassColorAttachment attachment{};
+  attachment.view = target;
+  attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  attachment.loadOp = WGPULoadOp_Clear;
+  attachment.storeOp = WGPUStoreOp_Store;
+  attachment.clearValue = WGPUColor{0.0, 0.0, 0.0, 1.0};
+
+  WGPURenderPassDescriptor desc{};
+  desc.colorAttachmentCount = 1;
+  desc.colorAttachments = &attachment;
+  gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &desc));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, bind_group, 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
+}  // namespace vesko

@@ -1,0 +1,73 @@
+#include "renderer/transfer.h"
+
+#include <cstring>
+
+#include "base/exit.h"
+#include "webgpu/wait.h"
+
+namespace vesko {
+
+uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
+
+void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
+                    uint32_t width, uint32_t height, uint32_t depth) {
+  WGPUTexelCopyTextureInfo destination{};
+  destination.texture = texture;
+  destination.mipLevel = 0;
+  destination.origin = WGPUOrigin3D{0, 0, 0};
+  destination.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyBufferLayout layout{};
+  layout.offset = 0;
+  layout.bytesPerRow = row_bytes;
+  layout.rowsPerImage = height;
+  WGPUExtent3D size{width, height, depth};
+  wgpuQueueWriteTexture(queue, &destination, data, static_cast<size_t>(row_bytes) * height * depth,
+                        &layout, &size);
+}
+
+void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
+                          uint32_t width, uint32_t height, uint32_t padded_row) {
+  WGPUTexelCopyTextureInfo source{};
+  source.texture = texture;
+  source.mipLevel = 0;
+  source.origin = WGPUOrigin3D{0, 0, 0};
+  source.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyBufferInfo destination{};
+  destination.layout.offset = 0;
+  destination.layout.bytesPerRow = padded_row;
+  destination.layout.rowsPerImage = height;
+  destination.buffer = staging;
+  WGPUExtent3D size{width, height, 1};
+  wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
+}
+
+std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
+                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height) {
+  const size_t staging_size = static_cast<size_t>(padded_row) * height;
+  WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
+  std::string message;
+  WGPUBufferMapCallbackInfo callback{};
+  callback.mode = WGPUCallbackMode_WaitAnyOnly;
+  callback.callback = [](WGPUMapAsyncStatus s, WGPUStringView text, void* out_status, void* out_text) {
+    *static_cast<WGPUMapAsyncStatus*>(out_status) = s;
+    *static_cast<std::string*>(out_text) = gpu::to_string(text);
+  };
+  callback.userdata1 = &status;
+  callback.userdata2 = &message;
+  // The map completes only after every submitted command has run.
+  gpu::wait(instance, wgpuBufferMapAsync(staging, WGPUMapMode_Read, 0, staging_size, callback));
+  if (status != WGPUMapAsyncStatus_Success) fatal_internal("GPU readback mapping failed: " + message);
+
+  const auto* mapped =
+      static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
+  if (!mapped) fatal_internal("GPU readback buffer has no mapped range");
+  std::vector<uint8_t> out(static_cast<size_t>(row_bytes) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(out.data() + static_cast<size_t>(y) * row_bytes,
+                mapped + static_cast<size_t>(y) * padded_row, row_bytes);
+  }
+  wgpuBufferUnmap(staging);
+  return out;
+}
+
+}  // namespace vesko

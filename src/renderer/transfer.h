@@ -1,0 +1,27 @@
+#pragma once
+// The two host transfers of a frame: the upload into a texture, and the readback of
+// a texture through a mappable staging buffer with 256-byte rows.
+#include <cstdint>
+#include <vector>
+
+#include "webgpu/handles.h"
+
+namespace vesko {
+
+// `row_bytes` rounded up to the 256-byte row pitch texture-to-buffer copies need.
+uint32_t padded_row_bytes(uint32_t row_bytes);
+
+// One queue write of tightly packed rows (`row_bytes` each) into mip 0 of `texture`.
+void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
+                    uint32_t width, uint32_t height, uint32_t depth = 1);
+
+// Records the copy of `texture` into `staging` with rows of `padded_row_bytes`.
+void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
+                          uint32_t width, uint32_t height, uint32_t padded_row);
+
+// Maps `staging` once the submitted work is done, gathers `height` rows of `row_bytes`
+// into a packed array and unmaps. A failed mapping ends the process (status 101).
+std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
+                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height);
+
+}  // namespace vesko
