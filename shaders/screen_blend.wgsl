@@ -1,0 +1,49 @@
+// Screen blend of a (tinted) overlay over the base, mixed by opacity.
+
+struct BlendParams {
+  opacity: f32,
+  hue: f32,
+  tint: f32,
+  ambient: f32,
+};
+
+@group(0) @binding(0) var base_tex: texture_2d<f32>;
+@group(0) @binding(1) var samp: sampler;
+@group(0) @binding(2) var overlay_tex: texture_2d<f32>;
+@group(0) @binding(3) var<uniform> params: BlendParams;
+
+fn hsv2rgb(c: vec3f) -> vec3f {
+  let h = c.x * 6.0;
+  let s = c.y;
+  let v = c.z;
+  let i = floor(h);
+  let f = h - i;
+  let p = v * (1.0 - s);
+  let q = v * (1.0 - s * f);
+  let t = v * (1.0 - s * (1.0 - f));
+  let idx = i32(i) % 6;
+  var rgb = vec3f(v, p, q);
+  switch idx {
+    case 0: { rgb = vec3f(v, t, p); }
+    case 1: { rgb = vec3f(q, v, p); }
+    case 2: { rgb = vec3f(p, v, t); }
+    case 3: { rgb = vec3f(p, q, v); }
+    case 4: { rgb = vec3f(t, p, v); }
+    default: { rgb = vec3f(v, p, q); }
+  }
+  return rgb;
+}
+
+@fragment
+fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
+  let base = textureSample(base_tex, samp, uv).rgb;
+  var overlay = textureSample(overlay_tex, samp, uv).rgb;
+  // fract wraps negative hues and hues of a turn or more into one turn.
+  let tintHue = hsv2rgb(vec3f(fract(params.hue / 360.0), 1.0, 1.0));
+  if (params.tint > 0.0) {
+    overlay = overlay * mix(vec3f(1.0), tintHue, clamp(params.tint, 0.0, 1.0));
+  }
+  let blended = 1.0 - (1.0 - base) * (1.0 - overlay);
+  let result = mix(base, blended, params.opacity);
+  return vec4f(result, 1.0);
+}

@@ -1,0 +1,23 @@
+// cos^2 falloff towards the borders; black beyond a quarter turn.
+
+struct VignetteParams {
+  angle: f32,
+  aspect: f32,
+  _pad1: f32,
+  _pad2: f32,
+};
+
+@group(0) @binding(0) var src: texture_2d<f32>;
+@group(0) @binding(1) var samp: sampler;
+@group(0) @binding(2) var<uniform> params: VignetteParams;
+
+@fragment
+fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
+  let color = textureSample(src, samp, uv).rgb;
+  var d = uv - vec2f(0.5, 0.5);
+  d.y = d.y * params.aspect;
+  // 1.0 at the middle of the left and right borders.
+  let dist = length(d) * 2.0;
+  let v = cos(min(dist * params.angle, 3.14159265 * 0.5));
+  return vec4f(color * v * v, 1.0);
+}

@@ -1,0 +1,323 @@
+// Uniform records bit for bit against hand-evaluated f32 values.
+#include "renderer/uniforms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "json/value.h"
+#include "params/params.h"
+#include "render_constants/render_constants.h"
+
+namespace vesko::uniforms {
+namespace {
+
+constexpr FrameInfo kFullHd{1920, 1080, 1};
+
+Params settings(json::Object values = {}) { return Params(std::move(values)); }
+
+const RenderConstants& rc() { return render_constants(); }
+
+// The radius, in taps, that the blur shaders derive from a record.
+int blur_radius(float sigma) { return static_cast<int>(std::ceil(sigma * 3.0f)); }
+int scatter_radius(const Record48& r) {
+  const float smax = std::fmax(std::fmax(r[4], r[5]), r[6]);
+  const float scale_max = std::fmax(r[8], r[10]);
+  return static_cast<int>(std::ceil((smax * scale_max) * 3.0f));
+}
+
+TEST(Uniforms, FullHdWithEmptySettings) {
+  const Params p = settings();
+  EXPECT_EQ(color_params(p, rc()), neutral_color_params());
+  EXPECT_EQ(threshold_params(rc()), (Record16{0.65f, 0.75f, 0.0f, 0.0f}));
+  EXPECT_EQ(scatter_params(p, rc(), kFullHd, true),
+            (Record48{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
+                      2.6f, 0.3f}));
+  EXPECT_EQ(scatter_params(p, rc(), kFullHd, false),
+            (Record48{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
+                      2.6f, 0.3f}));
+  EXPECT_EQ(combine_params(p, rc()), (Record16{0.25f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(identity_blur_params(), (Record16{0.0f, 0.0f, 0.001f, 0.0f}));
+  EXPECT_EQ(bloom_blur_params(p, rc(), kFullHd, true),
+            (Record16{0.0010416667f, 0.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(bloom_blur_params(p, rc(), kFullHd, false),
+            (Record16{0.0f, 0.0018518518f, 5.0f, 0.0f}));
+  EXPECT_EQ(blend_params(p), (Record16{0.25f, 0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(aberration_params(p), (Record16{0.00600000005f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(vignette_params(p), (Record16{0.39269909f, 0.875f, 0.0f, 0.0f}));
+  EXPECT_EQ(grain_params(p, kFullHd), (Record16{0.0f, 0.3f, 1.0f, 400.0f}));
+  EXPECT_EQ(shake_params(p, kFullHd), (Record16{0.00039062500f, 58.823532f, 76.470589f, 1.0f}));
+  EXPECT_EQ(color_wheels_params(p), (Record48{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f,
+                                              1.0f, 1.0f, 1.0f, 0.0f}));
+  EXPECT_FALSE(color_wheels_active(p));
+}
+
+TEST(Uniforms, NeutralAndColorspaceRecords) {
+  EXPECT_EQ(neutral_color_params(), (Record48{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f,
+                                              0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(colorspace_params(false), (Record16{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(colorspace_params(true), (Record16{1.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
+  const Params p = settings();
+  const FrameInfo second{1920, 1080, 2};
+  EXPECT_EQ(grain_params(p, second)[2], 2.0f);
+  EXPECT_EQ(shake_params(p, second)[3], 2.0f);
+  EXPECT_EQ(scatter_params(p, rc(), second, true), scatter_params(p, rc(), kFullHd, true));
+  EXPECT_EQ(bloom_blur_params(p, rc(), second, false), bloom_blur_params(p, rc(), kFullHd, false));
+  // The counter wraps; the largest value still converts to the nearest f32.
+  EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u})[2], 4294967296.0f);
+}
+
+TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
+  const Params p = settings();
+  const FrameInfo hd{1280, 720, 1};
+  const Record48 scatter = scatter_params(p, rc(), hd, true);
+  EXPECT_EQ(scatter[4], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
+  EXPECT_EQ(bloom_blur_params(p, rc(), hd, true)[2], 3.3333335f);
+
+  // Half size rounds down; a 1-pixel edge still has a 1-texel half-size edge, and a
+  // zero height leaves the blur widths unscaled.
+  struct Case {
+    FrameInfo frame;
+    float step_x, step_y, bloom_sigma;
+  };
+  const Case cases[] = {
+      {{1921, 1081, 1}, 0.0010416667f, 0.0018518518f, 5.0046296f},
+      {{1, 1, 1}, 1.0f, 1.0f, 0.0046296297f},
+      {{0, 0, 1}, 1.0f, 1.0f, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
+    EXPECT_EQ(bloom_blur_params(p, rc(), c.frame, true),
+              (Record16{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(bloom_blur_params(p, rc(), c.frame, false),
+              (Record16{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
+  }
+}
+
+TEST(HueToRgb, Sectors) {
+  struct Case {
+    float hue;
+    Rgb rgb;
+  };
+  const Case cases[] = {
+      {0.0f, {1.0f, 0.0f, 0.0f}},    {30.0f, {1.0f, 0.5f, 0.0f}},
+      {90.0f, {0.5f, 1.0f, 0.0f}},   {210.0f, {0.0f, 0.5f, 1.0f}},
+      {360.0f, {1.0f, 0.0f, 0.0f}},  {-30.0f, {1.0f, 0.0f, 0.5f}},
+      {750.0f, {1.0f, 0.5f, 0.0f}},  {-330.0f, {1.0f, 0.5f, 0.0f}},
+      // -0.00001 + 360 rounds to 360: sector 6 takes the last branch, still red.
+      {-0.00001f, {1.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hue);
+    const Rgb got = hue_to_rgb(c.hue);
+    EXPECT_EQ(got.r, c.rgb.r);
+    EXPECT_EQ(got.g, c.rgb.g);
+    EXPECT_EQ(got.b, c.rgb.b);
+  }
+}
+
+TEST(HueToRgb, NonFiniteHueLandsInSectorZero) {
+  for (float hue : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    const Rgb got = hue_to_rgb(hue);
+    EXPECT_EQ(got.r, 1.0f);
+    EXPECT_TRUE(std::isnan(got.g));
+    EXPECT_EQ(got.b, 0.0f);
+  }
+}
+
+TEST(ColorParams, FadeWithWarmColourLeansTheLift) {
+  const Record48 r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), rc());
+  // k = 0.025; lift = k * (0.7 * (hue colour - 1) + 1) = 0.025 * (1, 0.65, 0.3).
+  EXPECT_EQ(r, (Record48{0.5f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.025f, 0.016249999f,
+                         0.0075000003f, 0.0f}));
+}
+
+TEST(ColorParams, UnknownOrNonTextFadeColourGivesGreyLift) {
+  const std::vector<json::Value> colours = {"Warm", 5, "neutral", nullptr, json::Array{"warm"}};
+  for (const json::Value& colour : colours) {
+    const Record48 r = color_params(settings({{"fade", 0.5}, {"fade-color", colour}}), rc());
+    EXPECT_EQ(r[8], 0.025f);
+    EXPECT_EQ(r[9], 0.025f);
+    EXPECT_EQ(r[10], 0.025f);
+  }
+}
+
+TEST(ColorParams, EverySettingReachesItsField) {
+  const Params p = settings({{"contrast", 1.5},
+                             {"exposure", 2},
+                             {"subtractive-sat", 0.5},
+                             {"richness", 3},
+                             {"highlights", 1},
+                             {"white-balance", 3200},
+                             {"tint", 25},
+                             {"bleach-bypass", 0.4}});
+  EXPECT_EQ(color_params(p, rc()), (Record48{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST(ColorParams, NoColorSettingsSwitchGivesTheNeutralRecord) {
+  const json::Object graded = {{"fade", 0.5}, {"contrast", 2}, {"fade-color", "teal"}};
+  json::Object off = graded;
+  off["no-color-settings"] = true;
+  EXPECT_EQ(color_params(settings(off), rc()), neutral_color_params());
+  // Only the JSON boolean true switches it.
+  for (const json::Value& not_set : {json::Value(false), json::Value(1), json::Value("true")}) {
+    json::Object o = graded;
+    o["no-color-settings"] = not_set;
+    EXPECT_EQ(color_params(settings(o), rc()), color_params(settings(graded), rc()));
+    EXPECT_NE(color_params(settings(o), rc()), neutral_color_params());
+  }
+}
+
+TEST(SplitToneParams, DefaultHuesStoredRedBlueGreen) {
+  const Record48 r = split_tone_params(settings({{"split-tone-amount", 1.0}}));
+  // midR is the f32 product 0.3 * -0.1, one step away from the f32 nearest -0.03.
+  EXPECT_EQ(r, (Record48{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f,
+                         1.0f, 0.0f, 0.0f}));
+}
+
+TEST(SplitToneParams, ProtectNeutralsIsAStrictSwitch) {
+  struct Case {
+    json::Value value;
+    float expected;
+  };
+  const Case cases[] = {{true, 1.0f}, {false, 0.0f}, {1, 0.0f}, {"true", 0.0f}};
+  for (const Case& c : cases) {
+    const Record48 r = split_tone_params(
+        settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}));
+    EXPECT_EQ(r[9], 0.5f);
+    EXPECT_EQ(r[10], c.expected);
+  }
+}
+
+TEST(ShakeParams, PeriodIsKeptAtOneOrMore) {
+  struct Case {
+    double rate;
+    float period1, period2;
+  };
+  const Case cases[] = {
+      {0.0, 3000.0f, 3899.99976f},  // 1.3 as f32 is just under 1.3
+      {0.5, 58.823532f, 76.470589f},
+      {1e30, 1.0f, 1.3f},  // 30 / (rate + 0.01) far below 1
+      {29.99, 1.0f, 1.3f},  // 30 / 30 exactly 1
+      {-0.02, 1.0f, 1.3f},  // negative quotient
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const Record16 r = shake_params(settings({{"camera-shake-rate", c.rate}}), kFullHd);
+    EXPECT_EQ(r[1], c.period1);
+    EXPECT_EQ(r[2], c.period2);
+  }
+}
+
+TEST(ShakeParams, AmplitudeIsPixelsOfTheFrameWidth) {
+  const Record16 r = shake_params(settings({{"camera-shake-amount", 1}}), {640, 480, 7});
+  EXPECT_EQ(r[0], 3.0f / 640.0f);
+  EXPECT_EQ(r[3], 7.0f);
+}
+
+TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
+  struct Case {
+    double radius;
+    float sigma;
+  };
+  const float cap = 256.0f / 3.0f;
+  const Case cases[] = {
+      {170.0, 85.0f},                   // just under: untouched
+      {170.66667, 85.333336f},          // exactly on the cap: untouched
+      {171.0, cap},                     // just over
+      {1e6, cap},                       // huge
+      {1e300, cap},                     // infinite as f32
+      {-1e300, -std::numeric_limits<float>::infinity()},  // the shader floors it at 0.001
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const Record16 r = bloom_blur_params(settings({{"bloom-radius", c.radius}}), rc(), kFullHd, true);
+    EXPECT_EQ(r[2], c.sigma);
+  }
+  EXPECT_EQ(blur_radius(cap), 256);
+  EXPECT_EQ(blur_radius(std::nextafter(cap, 1000.0f)), 257);
+}
+
+TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
+  // base 32.5: (32.5 * 2.6) * 3 = 253.5 taps.
+  const Record48 r = scatter_params(settings({{"halation-radius", 65}}), rc(), kFullHd, true);
+  EXPECT_EQ(r[4], 32.5f);
+  EXPECT_EQ(r[5], 20.15f);
+  EXPECT_EQ(r[6], 12.349999f);
+  EXPECT_EQ(scatter_radius(r), 254);
+}
+
+TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
+  const Record48 r = scatter_params(settings({{"halation-radius", 1e6}}), rc(), kFullHd, false);
+  EXPECT_EQ(scatter_radius(r), 256);
+  EXPECT_NEAR(r[5] / r[4], 0.62f, 1e-6f);
+  EXPECT_NEAR(r[6] / r[4], 0.38f, 1e-6f);
+  // The rest of the record is unaffected.
+  EXPECT_EQ(r[1], 0.0018518518f);
+  EXPECT_EQ(r[8], 1.0f);
+  EXPECT_EQ(r[11], 0.3f);
+}
+
+TEST(BlurBounds, InfiniteScatterSigmasLandOnTheCap) {
+  const Record48 r = scatter_params(settings({{"halation-radius", 1e300}}), rc(), kFullHd, true);
+  EXPECT_EQ(scatter_radius(r), 256);
+  EXPECT_TRUE(std::isfinite(r[4]) && std::isfinite(r[5]) && std::isfinite(r[6]));
+}
+
+TEST(GrainParams, SizeAtOrBelowMinusOneFallsBackToDefault) {
+  struct Case {
+    double size;
+    float expected;
+  };
+  const Case cases[] = {{-1.0, 0.0f}, {-5.0, 0.0f}, {-1e300, 0.0f},
+                        {-0.5, -0.5f}, {-0.99999, -0.99999f}, {2.0, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(grain_params(settings({{"grain-size", c.size}}), kFullHd)[0], c.expected);
+  }
+}
+
+TEST(ColorWheels, ActiveAtTheFirstNonNeutralValue) {
+  struct Case {
+    const char* name;
+    json::Object values;
+    bool active;
+  };
+  const Case cases[] = {
+      {"explicit neutrals", {{"lift-r", 0}, {"gamma-g", 1.0}, {"gain-b", 1}}, false},
+      {"negative zero lift", {{"lift-b", -0.0}}, false},
+      {"wrong kinds fall back", {{"lift-r", "0.5"}, {"gain-g", true}, {"gamma-b", nullptr}}, false},
+      {"lift", {{"lift-g", 0.01}}, true},
+      {"gamma", {{"gamma-b", 0.999}}, true},
+      {"gain", {{"gain-b", 2}}, true},
+      {"NaN", {{"gain-r", std::numeric_limits<double>::quiet_NaN()}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(color_wheels_active(settings(c.values)), c.active);
+  }
+}
+
+TEST(ColorWheels, RecordPassesValuesUnchanged) {
+  const Params p = settings({{"lift-r", 0.1},
+                             {"lift-g", 0.2},
+                             {"lift-b", 0.3},
+                             {"gamma-r", 1.1},
+                             {"gamma-g", 1.2},
+                             {"gamma-b", 1.3},
+                             {"gain-r", 0.7},
+                             {"gain-g", 0.8},
+                             {"gain-b", 0.9}});
+  EXPECT_EQ(color_wheels_params(p), (Record48{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f,
+                                              0.7f, 0.8f, 0.9f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace vesko::uniforms
