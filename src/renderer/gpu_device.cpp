@@ -77,7 +77,7 @@ gpu::Adapter request_adapter(WGPUInstance instance, WGPUBackendType backend,
 // library's defaults for the adapter.
 WGPULimits default_limits() {
   WGPULimits l;
-  std::memset(&l, 0xFF, sizeof l);  // every member "undefined"
+  std::memset(static_cast<void*>(&l), 0xFF, sizeof l);  // every member "undefined"
   l.nextInChain = nullptr;
   l.maxTextureDimension1D = 8192;
   l.maxTextureDimension2D = 8192;

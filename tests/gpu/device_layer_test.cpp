@@ -1,0 +1,98 @@
+// The device layer on the machine's GPU: bring-up, a pass through the output path,
+// row padding on readback, and frames rendered back to back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "gpu/shader_rig.h"
+#include "renderer/gpu_renderer.h"
+#include "support/params_from.h"
+
+namespace vesko {
+namespace {
+
+// Returns its source unchanged; the uniform of the standard layout goes unused.
+constexpr std::string_view kPassthrough = R"(
+@group(0) @binding(0) var src: texture_2d<f32>;
+@group(0) @binding(1) var samp: sampler;
+@fragment fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
+  return textureSample(src, samp, uv);
+}
+)";
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+TEST(DeviceLayer, BringsUpARealDevice) {
+  auto result = bring_up_device();
+  ASSERT_TRUE(std::holds_alternative<GpuDevice>(result)) << std::get<std::string>(result);
+  const GpuDevice& gpu = std::get<GpuDevice>(result);
+  EXPECT_NE(gpu.backend, WGPUBackendType_Null);
+  EXPECT_FALSE(gpu.adapter_name.empty());
+}
+
+TEST(DeviceLayer, PassThroughReproducesBytesAcrossRowPaddings) {
+  // 1x1 and 1366x4 have padded staging rows, 64x64 has exactly 256-byte rows. Random
+  // alpha shows that nothing of the clear colour (0, 0, 0, 1) survives anywhere.
+  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {3, 2}, {64, 64}, {1366, 4}};
+  for (auto [w, h] : sizes) {
+    std::vector<uint8_t> input = random_bytes(size_t(w) * h * 4, w * 31 + h);
+    std::vector<uint8_t> output =
+        testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h, {0, 0, 0, 0});
+    EXPECT_EQ(output, input) << w << "x" << h;
+  }
+}
+
+TEST(DeviceLayer, RendererKeepsRunningFrameAfterFrame) {
+  // Grade and output only: the colours come back, alpha becomes opaque.
+  Params params = testing::params_from(
+      R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
+          "no-vignette": true, "camera-shake-amount": 0})");
+  auto created = GpuRenderer::create(5, 3, params, nullptr);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
+  GpuRenderer& renderer = *std::get<std::unique_ptr<GpuRenderer>>(created);
+  for (unsigned frame = 1; frame <= 3; ++frame) {
+    std::vector<uint8_t> input = random_bytes(5 * 3 * 4, frame);
+    std::vector<uint8_t> output = renderer.render_frame(input.data());
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+      if (i % 4 == 3) {
+        EXPECT_EQ(output[i], 255);
+      } else {
+        EXPECT_NEAR(output[i], input[i], 1) << "frame " << frame << " byte " << i;
+      }
+    }
+    EXPECT_EQ(renderer.frame_index(), frame);
+  }
+}
+
+// Bring-up in a child process, so the environment can hide drivers from the library
+// before it first looks for them. Returns the backend the child got, or -1.
+int backend_with_environment(const char* vulkan_icd, const char* egl_vendor) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (vulkan_icd) setenv("VK_ICD_FILENAMES", vulkan_icd, 1);
+    if (egl_vendor) setenv("__EGL_VENDOR_LIBRARY_FILENAMES", egl_vendor, 1);
+    auto result = bring_up_device();
+    _exit(std::holds_alternative<GpuDevice>(result) ? int(std::get<GpuDevice>(result).backend) : 100);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DeviceLayer, FallsBackToOpenGlEsWithoutVulkan) {
+  EXPECT_EQ(backend_with_environment(nullptr, nullptr), WGPUBackendType_Vulkan);
+  EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", nullptr), WGPUBackendType_OpenGLES);
+  EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"), 100);
+}
+
+}  // namespace
+}  // namespace vesko

@@ -1,0 +1,144 @@
+#include "gpu/shader_rig.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "passes/passes.h"
+#include "renderer/half_float.h"
+#include "renderer/transfer.h"
+
+namespace vesko::testing {
+
+FloatImage make_image(uint32_t width, uint32_t height, float (*fill)(uint32_t, uint32_t, int)) {
+  FloatImage img{width, height, std::vector<float>(size_t(width) * height * 4)};
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c) img.rgba[(size_t(y) * width + x) * 4 + c] = fill(x, y, c);
+  return img;
+}
+
+ShaderRig& ShaderRig::instance() {
+  static ShaderRig rig;
+  return rig;
+}
+
+ShaderRig::ShaderRig() {
+  auto result = bring_up_device();
+  if (auto* error = std::get_if<std::string>(&result)) throw std::runtime_error(*error);
+  gpu_ = std::get<GpuDevice>(std::move(result));
+  sampler_ = create_sampler(device());
+  for (int k = 0; k < 4; ++k) layouts_[k] = create_layout(device(), static_cast<LayoutKind>(k));
+}
+
+gpu::Texture ShaderRig::upload(const Source& source) {
+  const FloatImage& img = *source.image;
+  gpu::Texture texture = create_texture(
+      device(), {nullptr, img.width, img.height, 1, WGPUTextureDimension_2D, source.format,
+                 WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  if (source.format == WGPUTextureFormat_RGBA8Unorm) {
+    std::vector<uint8_t> bytes(img.rgba.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<uint8_t>(std::lround(std::fmin(std::fmax(img.rgba[i], 0.f), 1.f) * 255));
+    }
+    upload_texture(gpu_.queue.get(), texture.get(), bytes.data(), img.width * 4, img.width, img.height);
+  } else {
+    std::vector<uint16_t> halves(img.rgba.size());
+    floats_to_halves(img.rgba.data(), halves.data(), halves.size());
+    upload_texture(gpu_.queue.get(), texture.get(), halves.data(), img.width * 8, img.width, img.height);
+  }
+  return texture;
+}
+
+std::vector<uint8_t> ShaderRig::draw(std::string_view fragment, LayoutKind layout_kind,
+                                     const std::vector<WGPUTexture>& sources, WGPUTexture lut,
+                                     const std::vector<float>& record, uint32_t width,
+                                     uint32_t height, WGPUTextureFormat target_format,
+                                     uint32_t bytes_per_pixel) {
+  WGPUDevice dev = device();
+  WGPUQueue queue = gpu_.queue.get();
+  WGPUBindGroupLayout layout = layouts_[static_cast<int>(layout_kind)].get();
+  gpu::RenderPipeline pipeline = create_pipeline(dev, fragment, layout, target_format);
+
+  gpu::Buffer uniform;
+  if (!record.empty()) {
+    uniform = create_buffer(dev, nullptr, record.size() * sizeof(float),
+                            WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, uniform.get(), 0, record.data(), record.size() * sizeof(float));
+  }
+  std::vector<gpu::TextureView> views;
+  for (WGPUTexture t : sources) views.push_back(create_view(t));
+  if (lut) views.push_back(create_view(lut, /*volume=*/true));
+  gpu::BindGroup bind_group;
+  switch (views.size()) {
+    case 1: bind_group = create_bind_group(dev, layout, {views[0].get()}, sampler_.get(), uniform.get()); break;
+    case 2: bind_group = create_bind_group(dev, layout, {views[0].get(), views[1].get()}, sampler_.get(), uniform.get()); break;
+    case 3: bind_group = create_bind_group(dev, layout, {views[0].get(), views[1].get(), views[2].get()}, sampler_.get(), uniform.get()); break;
+    default: throw std::invalid_argument("one to three source textures");
+  }
+
+  gpu::Texture target = create_texture(
+      dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
+            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  gpu::TextureView target_view = create_view(target.get());
+  const uint32_t row = width * bytes_per_pixel;
+  const uint32_t padded = padded_row_bytes(row);
+  gpu::Buffer staging = create_buffer(dev, "staging", uint64_t{padded} * height,
+                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(dev, nullptr));
+  run_pass(encoder.get(), pipeline.get(), bind_group.get(), target_view.get());
+  record_readback_copy(encoder.get(), target.get(), staging.get(), width, height, padded);
+  gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  WGPUCommandBuffer submitted = commands.get();
+  wgpuQueueSubmit(queue, 1, &submitted);
+  return read_staging_rows(gpu_.instance.get(), staging.get(), row, padded, height);
+}
+
+FloatImage ShaderRig::run(std::string_view fragment, LayoutKind layout,
+                          const std::vector<Source>& sources, const std::vector<float>& record,
+                          uint32_t width, uint32_t height, WGPUTextureFormat target_format,
+                          const std::vector<float>* lut_rgb) {
+  std::vector<gpu::Texture> textures;
+  std::vector<WGPUTexture> raw;
+  for (const Source& s : sources) {
+    textures.push_back(upload(s));
+    raw.push_back(textures.back().get());
+  }
+  gpu::Texture lut;
+  if (lut_rgb) {
+    std::vector<uint16_t> texels(size_t(33 * 33 * 33) * 4);
+    for (size_t i = 0; i < size_t(33 * 33 * 33); ++i) {
+      for (int c = 0; c < 3; ++c) texels[4 * i + c] = float_to_half((*lut_rgb)[3 * i + c]);
+      texels[4 * i + 3] = 0x3c00;
+    }
+    lut = create_texture(device(), {nullptr, 33, 33, 33, WGPUTextureDimension_3D,
+                                    WGPUTextureFormat_RGBA16Float,
+                                    WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    upload_texture(gpu_.queue.get(), lut.get(), texels.data(), 33 * 8, 33, 33, 33);
+  }
+
+  const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
+  std::vector<uint8_t> data = draw(fragment, layout, raw, lut.get(), record, width, height,
+                                   target_format, bytes ? 4 : 16);
+  FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
+  if (bytes) {
+    for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
+  } else {
+    std::memcpy(out.rgba.data(), data.data(), data.size());
+  }
+  return out;
+}
+
+std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
+                                          uint32_t width, uint32_t height,
+                                          const std::vector<float>& record) {
+  gpu::Texture source = create_texture(
+      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA8Unorm,
+                 WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  upload_texture(gpu_.queue.get(), source.get(), rgba.data(), width * 4, width, height);
+  return draw(fragment, LayoutKind::Standard, {source.get()}, nullptr, record, width, height,
+              WGPUTextureFormat_RGBA8Unorm, 4);
+}
+
+}  // namespace vesko::testing

@@ -1,0 +1,83 @@
+// Which passes a frame runs, for the settings that shape the chain.
+#include "renderer/frame_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/params_from.h"
+
+namespace vesko {
+namespace {
+
+std::string plan_text(std::string_view settings, bool has_lut = false) {
+  std::string out;
+  for (Pass pass : plan_frame(testing::params_from(settings), has_lut)) {
+    if (!out.empty()) out += ' ';
+    out += pass_name(pass);
+  }
+  return out;
+}
+
+constexpr const char* kLinearOff =
+    R"("no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true)";
+
+TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
+  EXPECT_EQ(plan_text("{}"),
+            "grade to-linear halation-threshold scatter-h scatter-v combine aberration bloom-copy "
+            "bloom-blur-h bloom-blur-v blend grain vignette to-srgb shake output");
+  EXPECT_EQ(plan_frame(testing::params_from("{}"), false).size(), 16u);
+}
+
+TEST(FramePlan, LutRunsFirst) {
+  EXPECT_EQ(plan_text(std::string("{") + kLinearOff + R"(, "camera-shake-amount": 0})", true),
+            "lut grade output");
+}
+
+TEST(FramePlan, SettingsShapeTheChain) {
+  const std::string off = kLinearOff;
+  struct Case {
+    std::string settings;
+    const char* plan;
+  } cases[] = {
+      // No linear-light effect: no colour space conversion either.
+      {"{" + off + R"(, "camera-shake-amount": 0})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "no-color-settings": true})", "grade output"},
+      // One linear effect is enough for the conversion pair.
+      {R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true, "camera-shake-amount": 0})",
+       "grade to-linear vignette to-srgb output"},
+      // Only the JSON boolean false replaces the threshold with a copy.
+      {R"({"halation-highlights-only": false, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true, "no-camera-shake": true})",
+       "grade to-linear halation-copy scatter-h scatter-v combine to-srgb output"},
+      {R"({"halation-highlights-only": 0, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true, "no-camera-shake": true})",
+       "grade to-linear halation-threshold scatter-h scatter-v combine to-srgb output"},
+      {R"({"halation-highlights-only": "false", "halation-amount": 1, "aberration": 0, "bloom-amount": 0, "grain-iso": 0, "vignette-amount": 0, "camera-shake-amount": 0})",
+       "grade to-linear halation-threshold scatter-h scatter-v combine to-srgb output"},
+      // Switches act only for the JSON boolean true.
+      {"{" + off + R"(, "no-camera-shake": 1})", "grade shake output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "gain-g": 1.5})", "grade color-wheels output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "gain-g": 1.5, "no-color-wheels": true})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "lift-r": 0, "gamma-b": 1})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0.5})", "grade split-tone output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0, "split-tone-pivot": 0.9})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": -1})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0.5, "no-split-tone": true})", "grade output"},
+      {"{" + off + R"(, "camera-shake-amount": 0, "gain-r": 2, "split-tone-amount": 1})",
+       "grade color-wheels split-tone output"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plan_text(c.settings), c.plan) << c.settings;
+}
+
+TEST(FramePlan, NanAmountSkipsItsPass) {
+  // JSON has no NaN, but a value the settings compute with might be one.
+  json::Object values = testing::params_from("{" + std::string(kLinearOff) + "}").values();
+  values["split-tone-amount"] = json::Value(std::nan(""));
+  values["camera-shake-amount"] = json::Value(std::nan(""));
+  std::string out;
+  for (Pass pass : plan_frame(Params(values), false)) out += std::string(pass_name(pass)) + ' ';
+  EXPECT_EQ(out, "grade output ");
+}
+
+}  // namespace
+}  // namespace vesko
