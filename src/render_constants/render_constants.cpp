@@ -1,10 +1,9 @@
 #include "render_constants/render_constants.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
+#include "base/exit.h"
 #include "json/reader.h"
 #include "render_constants/render_json.h"
 
@@ -160,10 +159,7 @@ const RenderConstants& render_constants() {
     std::optional<RenderConstants> parsed = parse_render_constants(render_json, error);
     if (!parsed) {
       // The document is built in; failing to read it is a defect of the build.
-      std::fprintf(stderr, "vesko-gpu: internal error: expected valid render.json constants: %s\n",
-                   error.c_str());
-      std::fflush(stderr);
-      std::_Exit(101);
+      fatal_internal("expected valid render.json constants: " + error);
     }
     g_loaded.store(true, std::memory_order_release);
     return std::move(*parsed);
