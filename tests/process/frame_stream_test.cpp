@@ -1,0 +1,195 @@
+// The frame stream as a host sees it: whole frames in, one processed frame out for
+// each, however the input arrives, and the exits at the end of input and on a
+// vanished reader.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "process/run_process.h"
+
+namespace vesko::test {
+namespace {
+
+// Every effect off and the grade neutral: RGB passes through, alpha becomes 255.
+std::string identity_init(int width, int height) {
+  return "{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
+         ", \"params\": {\"no-halation\": true, \"no-aberration\": true, \"no-bloom\": true, "
+         "\"no-grain\": true, \"no-vignette\": true, \"camera-shake-amount\": 0}}";
+}
+
+std::string default_init(int width, int height) {
+  return "{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
+         ", \"params\": {}}";
+}
+
+constexpr int kWidth = 8;
+constexpr int kHeight = 4;
+constexpr size_t kFrame = kWidth * kHeight * 4;
+
+// Reproducible bytes of all values, alpha included.
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t state = seed * 2654435761u + 1;
+  for (char& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// `out` is `in` with RGB kept (within 1) and alpha 255; reports the first mismatch.
+void expect_identity(const std::string& in, const std::string& out) {
+  ASSERT_EQ(out.size(), in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    const int expected = i % 4 == 3 ? 255 : static_cast<uint8_t>(in[i]);
+    const int got = static_cast<uint8_t>(out[i]);
+    ASSERT_LE(std::abs(got - expected), i % 4 == 3 ? 0 : 1)
+        << "byte " << i << " (pixel " << i / 4 << ", channel " << i % 4 << ")";
+  }
+}
+
+TEST(FrameStream, EmptyInputEndsCleanly) {
+  ProcessResult r = run_vesko({identity_init(kWidth, kHeight)});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.out.empty()) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
+}
+
+TEST(FrameStream, ClosedStdinReadsAsEmpty) {
+  ProcessOptions options;
+  options.args = {identity_init(kWidth, kHeight)};
+  options.stdin_mode = StdinMode::kClosed;
+  ProcessResult r = run_process(options);
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.out.empty()) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
+}
+
+TEST(FrameStream, IdentitySettingsPassFramesThroughWithOpaqueAlpha) {
+  const std::string input = noise(3 * kFrame, 1);
+  ProcessResult r = run_vesko({identity_init(kWidth, kHeight)}, input);
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
+  expect_identity(input, r.out);
+}
+
+TEST(FrameStream, IncompleteLastFrameIsDroppedSilently) {
+  struct Case {
+    const char* name;
+    size_t input_size;
+    size_t frames_out;
+  };
+  const Case cases[] = {
+      {"two and a half frames", 2 * kFrame + kFrame / 2, 2},
+      {"one byte short of two frames", 2 * kFrame - 1, 1},
+      {"less than a frame", kFrame / 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = noise(c.input_size, 2);
+    ProcessResult r = run_vesko({identity_init(kWidth, kHeight)}, input);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.err.empty()) << r;
+    expect_identity(input.substr(0, c.frames_out * kFrame), r.out);
+  }
+}
+
+// The bytes out do not depend on how the input was cut. With all effects on, frames
+// still differ from one another (grain and shake follow the frame count), so any
+// frame lost, doubled or misaligned changes the output. The first frame goes in
+// alone and comes back before the rest is sent, so the rest really meets a running
+// read loop piece by piece instead of piling up during start-up.
+TEST(FrameStream, InputInPiecesGivesTheSameOutputAsInOnePiece) {
+  struct Case {
+    const char* name;
+    int width, height;
+    size_t piece;
+    int pause_ms;
+  };
+  const Case cases[] = {
+      {"single bytes", kWidth, kHeight, 1, 1},
+      {"7-byte pieces across frame boundaries", kWidth, kHeight, 7, 1},
+      // Frames above the 8 KiB input buffer, in pieces that end mid-frame and mid-buffer.
+      {"large frames in pieces of 4099 bytes", 48, 48, 4099, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t frame = static_cast<size_t>(c.width) * c.height * 4;
+    const std::string input = noise(3 * frame + frame / 3, 3);
+    const std::vector<std::string> args = {default_init(c.width, c.height)};
+
+    ProcessResult whole = run_vesko(args, input);
+    ASSERT_EQ(whole.status, 0) << whole;
+    ASSERT_EQ(whole.out.size(), 3 * frame) << whole;
+
+    ProcessOptions options;
+    options.args = args;
+    options.piece_size = c.piece;
+    options.piece_pause = std::chrono::milliseconds(c.pause_ms);
+    ChildProcess child(options);
+    ASSERT_TRUE(child.write(input.substr(0, frame)));
+    ASSERT_TRUE(child.read_exact(frame).has_value());
+    ASSERT_TRUE(child.write(input.substr(frame)));
+    ProcessResult pieces = child.finish();
+    EXPECT_EQ(pieces.status, 0) << pieces;
+    EXPECT_TRUE(pieces.err.empty()) << pieces;
+    EXPECT_TRUE(pieces.out == whole.out) << "output differs from the one-piece run";
+  }
+}
+
+// A host that waits for each result before sending the next frame: every frame must
+// come out whole while stdin is still open.
+TEST(FrameStream, LockStepHostGetsEachFrameBeforeSendingTheNext) {
+  ProcessOptions options;
+  options.args = {identity_init(kWidth, kHeight)};
+  options.timeout = std::chrono::seconds(60);
+  ChildProcess child(options);
+  std::string all_in;
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const std::string frame = noise(kFrame, 10 + i);
+    all_in += frame;
+    ASSERT_TRUE(child.write(frame));
+    std::optional<std::string> out = child.read_exact(kFrame);
+    ASSERT_TRUE(out.has_value()) << "stdout ended before the frame came back";
+    expect_identity(frame, *out);
+  }
+  ProcessResult r = child.finish();
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
+  EXPECT_EQ(r.out.size(), 3 * kFrame) << "output beyond the three frames";
+}
+
+TEST(FrameStream, DefaultSettingsGiveOneOpaqueFramePerInputFrame) {
+  constexpr size_t kFrames = 4;
+  std::string input = noise(kFrames * kFrame, 4);
+  for (size_t i = 3; i < input.size(); i += 4) input[i] = 0;  // transparent input
+  ProcessResult r = run_vesko({default_init(kWidth, kHeight)}, input);
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
+  ASSERT_EQ(r.out.size(), kFrames * kFrame) << r;
+  for (size_t i = 3; i < r.out.size(); i += 4) {
+    ASSERT_EQ(static_cast<uint8_t>(r.out[i]), 255) << "alpha of pixel " << i / 4;
+  }
+  // The effects really ran: the output is not the input.
+  EXPECT_FALSE(r.out.substr(0, kFrame) == input.substr(0, kFrame));
+}
+
+// The reader goes away after the first frame while many more are queued: the next
+// write fails with a broken pipe, which is reported rather than killing the process.
+TEST(FrameStream, ReaderClosingStdoutIsAWriteError) {
+  ProcessOptions options;
+  options.args = {identity_init(kWidth, kHeight)};
+  options.close_stdout_after = kFrame;
+  ProcessResult r = run_process(options, noise(200 * kFrame, 5));
+  EXPECT_EQ(r.signal, 0) << r;
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, "stdout write error: Broken pipe (os error 32)\n");
+  EXPECT_EQ(r.out.size(), kFrame);
+}
+
+}  // namespace
+}  // namespace vesko::test
