@@ -1,0 +1,218 @@
+// The whole chain on small frames, against a CPU model of the same passes: every
+// intermediate stored as half floats, half-size blurs, 8-bit output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "gpu/cpu_model.h"
+#include "renderer/gpu_renderer.h"
+#include "renderer/half_float.h"
+#include "renderer/pass_records.h"
+#include "support/params_from.h"
+
+namespace vesko {
+namespace {
+
+using model::Image;
+using model::Rgba;
+using model::Vec2;
+
+float to_half(float v) { return half_to_float(float_to_half(v)); }
+
+// An rgba16float render target keeps each channel as a half float.
+Image stored(Image img) {
+  for (Rgba& p : img.px) p = {to_half(p.r), to_half(p.g), to_half(p.b), to_half(p.a)};
+  return img;
+}
+
+template <size_t N>
+auto record(const PassRecord& r) {
+  std::array<float, N> out{};
+  std::copy(r.values.begin(), r.values.begin() + N, out.begin());
+  return out;
+}
+
+std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t>& input, uint32_t w,
+                                 uint32_t h, uint32_t frame_index, const std::vector<float>* lut) {
+  Image current(w, h);
+  for (size_t i = 0; i < current.px.size(); ++i) {
+    const uint8_t* b = &input[i * 4];
+    current.px[i] = {b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f};
+  }
+  std::vector<model::Rgb> lattice;
+  if (lut) {
+    for (size_t i = 0; i < kLutTexels; ++i) {
+      lattice.push_back({to_half((*lut)[3 * i]), to_half((*lut)[3 * i + 1]), to_half((*lut)[3 * i + 2])});
+    }
+  }
+  const uint32_t hw = std::max(w / 2, 1u), hh = std::max(h / 2, 1u);
+  Image half_a, half_b, half_c;
+  const uniforms::FrameInfo info{w, h, frame_index};
+  std::vector<uint8_t> out;
+
+  for (Pass pass : plan_frame(params, lut != nullptr)) {
+    const PassRecord r = pass_record(pass, params, info);
+    auto full = [&](auto f) { current = stored(model::render(w, h, f)); };
+    auto half = [&](Image& target, auto f) { target = stored(model::render(hw, hh, f)); };
+    auto local = [&](auto f) { current = stored(model::map_pixels(current, f)); };
+    switch (pass) {
+      case Pass::Lut: local([&](Rgba c) { return model::lut3d(c, lattice); }); break;
+      case Pass::Grade: local([&](Rgba c) { return model::color_grade(c, record<12>(r)); }); break;
+      case Pass::ToLinear:
+      case Pass::ToSrgb: {
+        auto rec = uniforms::colorspace_params(pass == Pass::ToSrgb);
+        local([&](Rgba c) { return model::colorspace(c, rec); });
+        break;
+      }
+      case Pass::HalationThreshold:
+        half(half_c, [&](Vec2 uv) { return model::threshold(current.sample(uv), record<4>(r)); });
+        break;
+      case Pass::HalationCopy:
+        half(half_c, [&](Vec2 uv) { return model::gaussian_blur(current, uv, record<4>(r)); });
+        break;
+      case Pass::ScatterH:
+        half(half_b, [&](Vec2 uv) { return model::scatter_blur(half_c, uv, record<12>(r)); });
+        break;
+      case Pass::ScatterV:
+        half(half_a, [&](Vec2 uv) { return model::scatter_blur(half_b, uv, record<12>(r)); });
+        break;
+      case Pass::Combine:
+        full([&](Vec2 uv) { return model::combine(current, half_a, half_c, uv, record<4>(r)); });
+        break;
+      case Pass::Aberration:
+        full([&](Vec2 uv) { return model::aberration(current, uv, record<4>(r)); });
+        break;
+      case Pass::BloomCopy:
+        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(current, uv, record<4>(r)); });
+        break;
+      case Pass::BloomBlurH:
+        half(half_b, [&](Vec2 uv) { return model::gaussian_blur(half_a, uv, record<4>(r)); });
+        break;
+      case Pass::BloomBlurV:
+        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(half_b, uv, record<4>(r)); });
+        break;
+      case Pass::Blend:
+        full([&](Vec2 uv) { return model::screen_blend(current, half_a, uv, record<4>(r)); });
+        break;
+      case Pass::Grain: full([&](Vec2 uv) { return model::grain(current, uv, record<4>(r)); }); break;
+      case Pass::Vignette:
+        full([&](Vec2 uv) { return model::vignette(current, uv, record<4>(r)); });
+        break;
+      case Pass::ColorWheels: local([&](Rgba c) { return model::color_wheels(c, record<12>(r)); }); break;
+      case Pass::SplitTone: local([&](Rgba c) { return model::split_tone(c, record<12>(r)); }); break;
+      case Pass::Shake:
+        full([&](Vec2 uv) { return model::camera_shake(current, uv, record<4>(r)); });
+        break;
+      case Pass::Output:
+        for (const Rgba& p : current.px) {
+          Rgba c = model::color_grade(p, uniforms::neutral_color_params());
+          for (float v : {c.r, c.g, c.b, c.a}) {
+            out.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
+          }
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+// A smooth gradient with a bright block (2x2 or larger on even coordinates, so it
+// survives the downsampling before the halation threshold) and some noise.
+std::vector<uint8_t> test_frame(uint32_t w, uint32_t h, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> f(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &f[(size_t(y) * w + x) * 4];
+      const bool bright = x >= w / 2 && x < w / 2 + 4 && y >= 2 && y < 6;
+      p[0] = bright ? 250 : static_cast<uint8_t>(x * 200 / w + rng() % 40);
+      p[1] = bright ? 240 : static_cast<uint8_t>(y * 180 / h + rng() % 40);
+      p[2] = bright ? 235 : static_cast<uint8_t>(90 + rng() % 60);
+      p[3] = static_cast<uint8_t>(rng());
+    }
+  }
+  return f;
+}
+
+// A gentle, non-identity table: channels cross-mixed so a wrong axis order shows.
+std::vector<float> test_lut() {
+  std::vector<float> lut;
+  for (int b = 0; b < 33; ++b) {
+    for (int g = 0; g < 33; ++g) {
+      for (int r = 0; r < 33; ++r) {
+        const float R = float(r) / 32.0f, G = float(g) / 32.0f, B = float(b) / 32.0f;
+        lut.insert(lut.end(), {0.8f * R + 0.2f * B, G * G, 0.9f * B + 0.1f * R});
+      }
+    }
+  }
+  return lut;
+}
+
+struct ChainCase {
+  const char* name;
+  const char* settings;
+  uint32_t w, h;
+  bool lut;
+};
+
+class Chain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
+  const ChainCase& c = GetParam();
+  Params params = testing::params_from(c.settings);
+  std::vector<float> lut = c.lut ? test_lut() : std::vector<float>{};
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
+  GpuRenderer& renderer = *std::get<std::unique_ptr<GpuRenderer>>(created);
+
+  for (uint32_t frame = 1; frame <= 2; ++frame) {
+    std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
+    std::vector<uint8_t> gpu = renderer.render_frame(input.data());
+    std::vector<uint8_t> expected = model_frame(params, input, c.w, c.h, frame, c.lut ? &lut : nullptr);
+    ASSERT_EQ(gpu.size(), expected.size());
+    // Bilinear weights on the GPU are quantised, and half floats round between passes:
+    // about one 8-bit level, occasionally two where neighbours differ a lot.
+    int worst = 0;
+    double total = 0;
+    for (size_t i = 0; i < gpu.size(); ++i) {
+      const int d = std::abs(int(gpu[i]) - int(expected[i]));
+      worst = std::max(worst, d);
+      total += d;
+      if (i % 4 == 3) {
+        EXPECT_EQ(gpu[i], 255);
+      }
+    }
+    EXPECT_LE(worst, 2) << "frame " << frame;
+    EXPECT_LT(total / double(gpu.size()), 0.25) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Chain,
+    ::testing::Values(
+        ChainCase{"defaults_without_grain", R"({"no-grain": true})", 16, 12, false},
+        // Radii are meant for 1080 rows; these make the blurs a few texels wide here.
+        ChainCase{"wide_blurs", R"({"no-grain": true, "halation-radius": 300, "bloom-radius": 250})", 16, 12, false},
+        ChainCase{"odd_size", R"({"no-grain": true, "halation-amount": 0.8, "bloom-amount": 0.5,
+                                  "halation-radius": 500, "bloom-radius": 400})", 17, 9, false},
+        ChainCase{"everything_with_lut",
+                  R"({"no-grain": true, "exposure": 0.4, "contrast": 1.2, "fade": 0.3,
+                      "fade-color": "teal", "white-balance": 5200, "tint": 3, "bleach-bypass": 0.4,
+                      "halation-highlights-only": false, "halation-amount": 0.4,
+                      "halation-radius": 200, "bloom-radius": 300,
+                      "aberration": 1.5, "vignette-amount": 0.6, "vignette-size": 0.5,
+                      "lift-b": 0.05, "gamma-r": 1.2, "gain-g": 0.9,
+                      "split-tone-amount": 0.8, "split-tone-protect-neutrals": true,
+                      "camera-shake-amount": 2, "camera-shake-rate": 5})",
+                  12, 10, true},
+        ChainCase{"one_pixel", R"({"no-grain": true})", 1, 1, false},
+        ChainCase{"grade_and_output_only",
+                  R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
+                      "no-vignette": true, "camera-shake-amount": 0,
+                      "subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4})",
+                  7, 5, false}),
+    [](const ::testing::TestParamInfo<ChainCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace vesko
