@@ -9,6 +9,7 @@
 
 #include "gpu/shader_rig.h"
 #include "renderer/gpu_renderer.h"
+#include "renderer/transfer.h"
 #include "support/params_from.h"
 
 namespace vesko {
@@ -92,6 +93,47 @@ TEST(DeviceLayer, FallsBackToOpenGlEsWithoutVulkan) {
   EXPECT_EQ(backend_with_environment(nullptr, nullptr), WGPUBackendType_Vulkan);
   EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", nullptr), WGPUBackendType_OpenGLES);
   EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"), 100);
+}
+
+// Runs `body` in a child process with stderr captured; returns {exit status, stderr}.
+template <typename Body>
+std::pair<int, std::string> in_child(Body body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {-1, "pipe failed"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDERR_FILENO);
+    close(pipe_fds[0]);
+    body();
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(DeviceLayer, AnErrorAfterBringUpEndsTheProcess) {
+  // Left alone, the library would drop the error and carry on with wrong frames.
+  auto [status, err] = in_child([] {
+    auto result = bring_up_device();
+    if (!std::holds_alternative<GpuDevice>(result)) _exit(2);
+    GpuDevice& gpu = std::get<GpuDevice>(result);
+    gpu::Buffer uniform = create_buffer(gpu.device.get(), nullptr, 16,
+                                        WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    const float too_long[8] = {};
+    wgpuQueueWriteBuffer(gpu.queue.get(), uniform.get(), 0, too_long, sizeof too_long);
+    // The error is delivered while the device makes progress, as during a frame's wait.
+    gpu::Buffer staging = create_buffer(gpu.device.get(), "staging", 256,
+                                        WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+    read_staging_rows(gpu.instance.get(), staging.get(), 4, 256, 1);
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_NE(err.find("GPU error: "), std::string::npos) << err;
 }
 
 }  // namespace
