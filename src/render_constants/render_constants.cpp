@@ -5,6 +5,7 @@
 
 #include "base/exit.h"
 #include "json/reader.h"
+#include "json/record.h"
 #include "render_constants/render_json.h"
 
 namespace vesko {
@@ -13,13 +14,6 @@ namespace {
 
 using json::Reader;
 using json::Value;
-
-constexpr const char* kStruct = "struct RenderConstants";
-constexpr int kFieldCount = 8;
-// Declaration order: the order of the array form and of "missing field" checks.
-constexpr const char* kFields[kFieldCount] = {
-    "halationThreshold", "blurSigmaFactor", "halationChannelSigma", "halationPsf",
-    "halationRing",      "referenceHeight", "fadeColorHues",        "fadeTintStrength"};
 
 template <typename T, std::size_t N, typename ReadElement>
 bool read_fixed(Reader& r, std::array<T, N>& out, ReadElement read_element) {
@@ -67,7 +61,8 @@ bool read_hues(Reader& r, std::map<std::string, float, std::less<>>& out) {
   return r.end_object();
 }
 
-bool read_field(Reader& r, int field, RenderConstants& c) {
+// Field `field` in declaration order.
+bool read_field(Reader& r, std::size_t field, RenderConstants& c) {
   switch (field) {
     case 0: return read_f32_array(r, c.halationThreshold);
     case 1: return json::read_f32(r, c.blurSigmaFactor);
@@ -80,74 +75,19 @@ bool read_field(Reader& r, int field, RenderConstants& c) {
   }
 }
 
-bool read_object_form(Reader& r, RenderConstants& c) {
-  if (!r.begin_object()) return false;
-  bool seen[kFieldCount] = {};
-  bool first = true;
-  std::string key;
-  for (;;) {
-    const Reader::Step step = r.object_step(first, key);
-    if (step == Reader::Step::Error) return false;
-    if (step == Reader::Step::End) break;
-    int field = -1;
-    for (int i = 0; i < kFieldCount; ++i) {
-      if (key == kFields[i]) field = i;
-    }
-    if (field >= 0 && seen[field]) {
-      // Reported before the colon: the closing check then only skips white space.
-      r.end_object();
-      return r.fail_here("duplicate field `" + key + "`");
-    }
-    if (!r.object_colon()) return false;
-    if (field < 0) {
-      if (!r.skip_value()) return false;
-      continue;
-    }
-    seen[field] = true;
-    if (!read_field(r, field, c)) return false;
-  }
-  if (!r.end_object()) return false;
-  for (int i = 0; i < kFieldCount; ++i) {
-    if (!seen[i]) return r.fail_here(std::string("missing field `") + kFields[i] + "`");
-  }
-  return true;
-}
-
-bool read_array_form(Reader& r, RenderConstants& c) {
-  if (!r.begin_array()) return false;
-  bool first = true;
-  for (int i = 0; i < kFieldCount; ++i) {
-    const Reader::Step step = r.array_step(first);
-    if (step == Reader::Step::Error) return false;
-    if (step == Reader::Step::End) {
-      r.end_array();
-      return r.fail_here("invalid length " + std::to_string(i) + ", expected " + kStruct +
-                         " with 8 elements");
-    }
-    if (!read_field(r, i, c)) return false;
-  }
-  return r.end_array();
-}
-
 std::atomic<bool> g_loaded{false};
 
 }  // namespace
 
 std::optional<RenderConstants> parse_render_constants(std::string_view text, std::string& error) {
-  Reader r(text);
+  static const json::RecordShape shape{
+      "struct RenderConstants",
+      {"halationThreshold", "blurSigmaFactor", "halationChannelSigma", "halationPsf",
+       "halationRing", "referenceHeight", "fadeColorHues", "fadeTintStrength"},
+      8};
   RenderConstants c;
-  Value top;
-  bool ok = r.next_value(top);
-  if (ok) {
-    if (top.is_object()) ok = read_object_form(r, c);
-    else if (top.is_array()) ok = read_array_form(r, c);
-    else ok = r.invalid_type(top, kStruct);
-  }
-  if (ok) ok = r.finish();
-  if (!ok) {
-    error = r.error_message();
-    return std::nullopt;
-  }
+  auto read = [&c](Reader& r, std::size_t field) { return read_field(r, field, c); };
+  if (!json::read_record(text, shape, read, error)) return std::nullopt;
   return c;
 }
 
