@@ -7,15 +7,25 @@
 
 namespace vesko {
 
+namespace {
+
+// The whole of mip level 0, from the origin.
+WGPUTexelCopyTextureInfo whole_texture(WGPUTexture texture) {
+  WGPUTexelCopyTextureInfo info{};
+  info.texture = texture;
+  info.mipLevel = 0;
+  info.origin = WGPUOrigin3D{0, 0, 0};
+  info.aspect = WGPUTextureAspect_All;
+  return info;
+}
+
+}  // namespace
+
 uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
 
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
                     uint32_t width, uint32_t height, uint32_t depth) {
-  WGPUTexelCopyTextureInfo destination{};
-  destination.texture = texture;
-  destination.mipLevel = 0;
-  destination.origin = WGPUOrigin3D{0, 0, 0};
-  destination.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyTextureInfo destination = whole_texture(texture);
   WGPUTexelCopyBufferLayout layout{};
   layout.offset = 0;
   layout.bytesPerRow = row_bytes;
@@ -27,11 +37,7 @@ void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint
 
 void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
                           uint32_t width, uint32_t height, uint32_t padded_row) {
-  WGPUTexelCopyTextureInfo source{};
-  source.texture = texture;
-  source.mipLevel = 0;
-  source.origin = WGPUOrigin3D{0, 0, 0};
-  source.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyTextureInfo source = whole_texture(texture);
   WGPUTexelCopyBufferInfo destination{};
   destination.layout.offset = 0;
   destination.layout.bytesPerRow = padded_row;
