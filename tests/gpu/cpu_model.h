@@ -366,8 +366,10 @@ inline Rgb hsv2rgb(float hue, float sat, float val) {
   const float p = val * (1.0f - sat);
   const float q = val * (1.0f - sat * f);
   const float t = val * (1.0f - sat * (1.0f - f));
-  // Out-of-range (or NaN) hues cannot be converted to int; they take the last branch.
-  const int idx = (i >= 0.0f && i < 6.0f) ? static_cast<int>(i) : 5;
+  // The index is i modulo 6: fract of a hue a hair below a whole turn rounds up to 1,
+  // so i can be 6, which is sector 0 (red), not the last branch. Out-of-range (or NaN)
+  // hues cannot be converted to int; they take the last branch.
+  const int idx = (i >= 0.0f && i <= 6.0f) ? static_cast<int>(i) % 6 : 5;
   switch (idx) {
     case 0: return {val, t, p};
     case 1: return {q, val, p};

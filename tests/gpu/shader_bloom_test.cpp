@@ -1,0 +1,373 @@
+// The bloom and halation shaders on the GPU: threshold, gaussian blur, scatter blur,
+// combine and screen blend, against the CPU model and against values that follow from
+// the formulas directly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gpu/shader_compare.h"
+#include "passes/shader_sources.h"
+#include "renderer/uniforms.h"
+#include "support/params_from.h"
+
+namespace vesko::testing {
+namespace {
+
+using uniforms::Record16;
+using uniforms::Record48;
+
+// Smoothly varying colours that differ per channel, with alpha other than 1.
+Image gradient(uint32_t w, uint32_t h) {
+  return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
+    const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
+    return Rgba{u, 0.2f + 0.7f * v * u, 0.9f - 0.6f * v, 0.5f};
+  });
+}
+
+Image constant(uint32_t w, uint32_t h, Rgba c) {
+  return half_image_of(w, h, [&](uint32_t, uint32_t) { return c; });
+}
+
+// w x h black with one texel set.
+Image impulse(uint32_t w, uint32_t h, uint32_t px, uint32_t py, Rgba c) {
+  return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
+    return x == px && y == py ? c : Rgba{0.0f, 0.0f, 0.0f, 1.0f};
+  });
+}
+
+Image opaque(const Image& src) {
+  return model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; });
+}
+
+// ---- threshold ------------------------------------------------------------------------
+
+TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
+  const Record16 record = uniforms::threshold_params(render_constants());
+  ASSERT_EQ(record[0], 0.65f);
+  ASSERT_EQ(record[1], 0.75f);
+  // Factor applied to the whole colour; 0.7 is stored as 0.70020 (factor 0.5029).
+  const struct {
+    const char* name;
+    Rgba in;
+    float factor, within;
+  } cases[] = {
+      {"max 0.6", {0.6f, 0.3f, 0.1f, 1.0f}, 0.0f, 0.0f},
+      {"max 0.7 in green", {0.2f, 0.7f, 0.4f, 1.0f}, 0.5f, 0.004f},
+      {"max 0.8", {0.8f, 0.5f, 0.1f, 1.0f}, 1.0f, 0.0f},
+      {"saturated red", {1.0f, 0.0f, 0.0f, 0.2f}, 1.0f, 0.0f},
+      {"max 0.9 in blue", {0.1f, 0.2f, 0.9f, 1.0f}, 1.0f, 0.0f},
+      {"bright grey below", {0.64f, 0.64f, 0.64f, 1.0f}, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image src = half_image(1, 1, {c.in});
+    const Rgba out = gpu_pass(shaders::threshold_wgsl, src, rec(record)).at(0, 0);
+    const Rgba& in = src.at(0, 0);
+    const float tol = c.within + 1e-6f;
+    EXPECT_NEAR(out.r, in.r * c.factor, tol);
+    EXPECT_NEAR(out.g, in.g * c.factor, tol);
+    EXPECT_NEAR(out.b, in.b * c.factor, tol);
+    EXPECT_EQ(out.a, 1.0f);
+  }
+}
+
+TEST(ThresholdShader, MatchesModel) {
+  const Image src = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
+    const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
+    return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
+  });
+  for (const Record16& record : {uniforms::threshold_params(render_constants()), Record16{0.2f, 0.9f, 0, 0}}) {
+    EXPECT_TRUE(pixel_local_matches(shaders::threshold_wgsl, src, rec(record),
+                                    [&](Rgba p) { return model::threshold(p, record); }));
+  }
+}
+
+// ---- gaussian blur -------------------------------------------------------------------
+
+Image blur(const Image& src, const Record16& record, uint32_t w, uint32_t h) {
+  return gpu_pass(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(record), w, h);
+}
+
+TEST(GaussianBlurShader, TinySigmaCopies) {
+  // Sigma at or below 0.001: three taps, side weights 0, so even along a direction
+  // only the centre tap counts.
+  const Image src = gradient(5, 4);
+  for (const Record16& record : {uniforms::identity_blur_params(), Record16{0.2f, 0, 0.001f, 0},
+                                 Record16{0.2f, 0, 0.0f, 0}, Record16{0, 0.25f, -1.0f, 0}}) {
+    SCOPED_TRACE(record[2]);
+    EXPECT_TRUE(images_near(blur(src, record, 5, 4), opaque(src), {1e-6f, 1e-6f}));
+  }
+}
+
+TEST(GaussianBlurShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
+  const Image src = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
+    return Rgba{float(x) / 8.0f, float(y) / 8.0f, float((x * 3 + y * 5) % 7) / 8.0f, 1.0f};
+  });
+  Image want(4, 3);
+  for (uint32_t y = 0; y < 3; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      const Rgba a = src.at(2 * x, 2 * y), b = src.at(2 * x + 1, 2 * y);
+      const Rgba c = src.at(2 * x, 2 * y + 1), d = src.at(2 * x + 1, 2 * y + 1);
+      want.at(x, y) = {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4,
+                       (a.b + b.b + c.b + d.b) / 4, 1.0f};
+    }
+  }
+  EXPECT_TRUE(images_near(blur(src, uniforms::identity_blur_params(), 4, 3), want, {1e-6f, 1e-6f}));
+}
+
+TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
+  // Weights exp(-i^2 / 2) for |i| <= 3, normalised; a texel 4 away receives nothing.
+  double norm = 0.0;
+  for (int i = -3; i <= 3; ++i) norm += std::exp(-i * i / 2.0);
+  const Rgba value{1.0f, 0.5f, 0.25f, 1.0f};
+  const struct {
+    const char* name;
+    uint32_t w, h;
+    Record16 record;
+  } cases[] = {
+      {"horizontal", 9, 3, {1.0f / 9.0f, 0.0f, 1.0f, 0.0f}},
+      {"vertical", 3, 9, {0.0f, 1.0f / 9.0f, 1.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool horizontal = c.w == 9;
+    const Image src = horizontal ? impulse(9, 3, 4, 1, value) : impulse(3, 9, 1, 4, value);
+    const Image out = blur(src, c.record, c.w, c.h);
+    Image want(c.w, c.h, {0.0f, 0.0f, 0.0f, 1.0f});
+    for (int i = -4; i <= 4; ++i) {
+      const float w = std::abs(i) <= 3 ? static_cast<float>(std::exp(-i * i / 2.0) / norm) : 0.0f;
+      const uint32_t k = static_cast<uint32_t>(4 + i);
+      want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * w, value.g * w, value.b * w, 1.0f};
+    }
+    EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
+    EXPECT_TRUE(pass_matches(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(c.record),
+                             c.w, c.h, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
+  }
+}
+
+TEST(GaussianBlurShader, BordersDoNotDarken) {
+  // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
+  const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
+  for (const Record16& record : {Record16{1.0f / 6.0f, 0, 2.5f, 0}, Record16{0, 1.0f / 4.0f, 2.5f, 0}}) {
+    EXPECT_TRUE(images_near(blur(src, record, 6, 4), src, {1e-6f, 1e-6f}));
+  }
+}
+
+TEST(GaussianBlurShader, MatchesModel) {
+  const Record16 bloom = uniforms::bloom_blur_params(
+      testing::params_from(R"({"bloom-radius": 300})"), render_constants(), {18, 14, 1}, false);
+  const struct {
+    const char* name;
+    Record16 record;
+  } cases[] = {
+      {"horizontal sigma 1.5", {1.0f / 9.0f, 0.0f, 1.5f, 0.0f}},
+      {"diagonal sigma 0.7", {1.0f / 9.0f, 1.0f / 7.0f, 0.7f, 0.0f}},
+      {"half-texel steps", {0.5f / 9.0f, 0.0f, 2.0f, 0.0f}},
+      {"bloom record, vertical", bloom},
+  };
+  const Image src = half_image_of(9, 7, [](uint32_t x, uint32_t y) {
+    return Rgba{float((x * 5 + y * 3) % 9) / 8.0f, x == 4 && y == 3 ? 4.0f : 0.1f * float(y),
+                float(x) / 8.0f, 1.0f};
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(pass_matches(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(c.record),
+                             9, 7, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
+  }
+}
+
+// ---- scatter blur --------------------------------------------------------------------
+
+// The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
+// radius that gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
+Record48 scatter_record(bool horizontal) {
+  return uniforms::scatter_params(testing::params_from(R"({"halation-radius": 360})"),
+                                  render_constants(), {42, 6, 1}, horizontal);
+}
+
+TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
+  const Record48 r = scatter_record(true);
+  const Record48 want{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f};
+  for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(r[i], want[i], 1e-6f) << i;
+}
+
+TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
+  const Record48 record = scatter_record(true);
+  const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
+  const Image out = gpu_pass(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(record), 21, 3);
+  EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
+
+  // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
+  EXPECT_GT(out.at(2, 1).r, 0.0f);
+  EXPECT_EQ(out.at(1, 1).r, 0.0f);
+  EXPECT_EQ(out.at(19, 1).r, 0.0f);
+  // Second moment of each channel's spread along the row.
+  double moment[3] = {0, 0, 0}, total[3] = {0, 0, 0};
+  for (uint32_t x = 0; x < 21; ++x) {
+    const Rgba& p = out.at(x, 1);
+    const double d2 = (double(x) - 10.0) * (double(x) - 10.0);
+    const float v[3] = {p.r, p.g, p.b};
+    for (int k = 0; k < 3; ++k) moment[k] += d2 * v[k], total[k] += v[k];
+  }
+  EXPECT_GT(moment[0] / total[0], moment[1] / total[1]);
+  EXPECT_GT(moment[1] / total[1], moment[2] / total[2]);
+  EXPECT_LT(out.at(10, 1).r, out.at(10, 1).g);
+  EXPECT_LT(out.at(10, 1).g, out.at(10, 1).b);
+  EXPECT_GT(out.at(13, 1).r, out.at(13, 1).g);
+  EXPECT_GT(out.at(13, 1).g, out.at(13, 1).b);
+}
+
+TEST(ScatterBlurShader, MatchesModel) {
+  const Image wide = gradient(21, 3);
+  const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
+    return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
+  });
+  const Record48 vertical = scatter_record(false);
+  const Record48 custom{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f};
+  EXPECT_TRUE(pass_matches(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&wide}}, rec(custom), 21, 3,
+                           [&](Vec2 uv) { return model::scatter_blur(wide, uv, custom); }));
+  EXPECT_TRUE(pass_matches(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&tall}}, rec(vertical), 3, 21,
+                           [&](Vec2 uv) { return model::scatter_blur(tall, uv, vertical); }));
+}
+
+// ---- combine ---------------------------------------------------------------------------
+
+Image combine(const Image& base, const Image& scatter, const Image& core, const Record16& record) {
+  return gpu_pass(shaders::combine_wgsl, LayoutKind::Combine, {{&base}, {&scatter}, {&core}},
+                  rec(record), base.w, base.h);
+}
+
+TEST(CombineShader, AddsTheRingWithoutClamping) {
+  const Image base = gradient(6, 4);
+  const Image scatter = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
+    return Rgba{0.8f, 0.1f * float(x), 0.05f * float(y + x), 1.0f};
+  });
+  const Image core = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
+    return Rgba{0.3f, 0.2f, x == y ? 0.9f : 0.0f, 1.0f};
+  });
+  // sum(a, b, k) = a + k * b per colour channel, alpha 1.
+  auto sum = [](const Image& a, const Image& b, float k) {
+    Image out(a.w, a.h);
+    for (size_t i = 0; i < a.px.size(); ++i) {
+      out.px[i] = {a.px[i].r + k * b.px[i].r, a.px[i].g + k * b.px[i].g, a.px[i].b + k * b.px[i].b, 1.0f};
+    }
+    return out;
+  };
+  EXPECT_TRUE(images_near(combine(base, scatter, core, {1.0f, 0.0f, 0, 0}), sum(base, scatter, 1.0f)));
+  EXPECT_TRUE(images_near(combine(base, scatter, core, {0.5f, 0.0f, 0, 0}), sum(base, scatter, 0.5f)));
+  EXPECT_TRUE(images_near(combine(base, scatter, scatter, {0.7f, 1.0f, 0, 0}), opaque(base), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(combine(base, scatter, core, {0.0f, 1.0f, 0, 0}), opaque(base), {1e-6f, 1e-6f}));
+
+  // Red: base u + 0.8 exceeds 1 towards the right and stays so in the float target.
+  const Image out = combine(base, scatter, core, {1.0f, 0.0f, 0, 0});
+  EXPECT_NEAR(out.at(5, 0).r, base.at(5, 0).r + scatter.at(5, 0).r, 1e-6f);
+  EXPECT_GT(out.at(5, 0).r, 1.5f);
+}
+
+TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
+  const Record16 record = uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"),
+                                                   render_constants());
+  ASSERT_EQ(record[1], 1.0f);
+  const Image base = gradient(8, 6);
+  const Image scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{0.9f - 0.2f * float(x), 0.3f * float(y), 0.5f, 1.0f};
+  });
+  const Image core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
+  });
+  EXPECT_TRUE(pass_matches(shaders::combine_wgsl, LayoutKind::Combine, {{&base}, {&scatter}, {&core}},
+                           rec(record), 8, 6,
+                           [&](Vec2 uv) { return model::combine(base, scatter, core, uv, record); }));
+}
+
+// ---- screen blend --------------------------------------------------------------------
+
+Image blend(const Image& base, const Image& overlay, const Record16& record) {
+  return gpu_pass(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {&overlay}}, rec(record),
+                  base.w, base.h);
+}
+
+TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
+  const Image base = gradient(6, 4);
+  const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
+    return Rgba{0.1f * float(x), 0.6f, 0.2f * float(y), 1.0f};
+  });
+  const Image black = constant(6, 4, {0.0f, 0.0f, 0.0f, 1.0f});
+  const Image white = constant(6, 4, {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_TRUE(images_near(blend(base, overlay, {0.0f, 0.0f, 0.0f, 0.0f}), opaque(base), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blend(base, black, {1.0f, 0.0f, 0.0f, 0.0f}), opaque(base), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blend(base, white, {1.0f, 0.0f, 0.0f, 0.0f}), white, {1e-6f, 1e-6f}));
+}
+
+TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
+  // Hue 0 at tint 1 keeps only the overlay's red: green and blue of the base pass.
+  const Record16 record = uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"));
+  const Image base = gradient(6, 4);
+  const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
+    return Rgba{0.15f * float(x), 0.9f, 0.2f * float(y), 1.0f};
+  });
+  const Image out = blend(base, overlay, record);
+  Image want(6, 4);
+  for (size_t i = 0; i < want.px.size(); ++i) {
+    const Rgba& b = base.px[i];
+    const float screened = 1.0f - (1.0f - b.r) * (1.0f - overlay.px[i].r);
+    want.px[i] = {b.r + 0.4f * (screened - b.r), b.g, b.b, 1.0f};
+  }
+  EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
+}
+
+TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
+  const Image base = gradient(4, 3);
+  const Image overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{0.7f, 0.3f + 0.1f * float(x), 0.5f + 0.1f * float(y), 1.0f};
+  });
+  const struct {
+    float hue, same_as;
+  } cases[] = {{360.0f, 0.0f}, {720.0f, 0.0f}, {-1e-6f, 0.0f}, {-60.0f, 300.0f},
+               {-300.0f, 60.0f}, {480.0f, 120.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hue);
+    EXPECT_TRUE(images_near(blend(base, overlay, {0.8f, c.hue, 1.0f, 0.0f}),
+                            blend(base, overlay, {0.8f, c.same_as, 1.0f, 0.0f}), {2e-6f, 0.0f}));
+  }
+}
+
+TEST(ScreenBlendShader, MatchesModel) {
+  const Image base = gradient(8, 6);
+  const Image overlay = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
+    return Rgba{0.12f * float(x), 0.8f - 0.1f * float(y), float((x + y) % 3) / 2.0f, 1.0f};
+  });
+  const Image half_overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{0.3f * float(x), 0.5f, 0.4f * float(y), 1.0f};
+  });
+  const struct {
+    const char* name;
+    const Image* overlay;
+    Record16 record;
+  } cases[] = {
+      {"hue 200, half tint", &overlay, {0.7f, 200.0f, 0.5f, 0.0f}},
+      {"tint above 1 clamped", &overlay, {1.0f, 90.0f, 2.0f, 0.0f}},
+      {"no tint", &overlay, {0.4f, 330.0f, 0.0f, 0.0f}},
+      {"negative tint is none", &overlay, {0.6f, 45.0f, -1.0f, 0.0f}},
+      {"hue just below 0 wraps to red", &overlay, {1.0f, -1e-6f, 1.0f, 0.0f}},
+      {"half-size overlay, bloom record",
+       &half_overlay, uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.25})"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(pass_matches(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {c.overlay}},
+                             rec(c.record), 8, 6,
+                             [&](Vec2 uv) { return model::screen_blend(base, *c.overlay, uv, c.record); }));
+  }
+  // One hue per sector of the conversion.
+  for (float hue : {10.0f, 70.0f, 130.0f, 190.0f, 250.0f, 310.0f}) {
+    SCOPED_TRACE(hue);
+    const Record16 record{1.0f, hue, 1.0f, 0.0f};
+    EXPECT_TRUE(pass_matches(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {&overlay}},
+                             rec(record), 8, 6,
+                             [&](Vec2 uv) { return model::screen_blend(base, overlay, uv, record); }));
+  }
+}
+
+}  // namespace
+}  // namespace vesko::testing

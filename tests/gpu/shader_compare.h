@@ -1,0 +1,95 @@
+#pragma once
+// Shared helpers of the shader tests: tiny images in the form the GPU receives them,
+// one pass of a fragment source on the rig, and comparison with the CPU model.
+//
+// Source images are built half-rounded (what an rgba16float upload stores), so the
+// model and the GPU start from identical values and only the shader arithmetic can
+// differ; targets are read back as rgba32float.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gpu/cpu_model.h"
+#include "gpu/shader_rig.h"
+
+namespace vesko::testing {
+
+using model::Image;
+using model::Rgba;
+using model::Vec2;
+
+// x as stored in an rgba16float texel.
+float half_round(float x);
+
+// A w x h image from texels in row order (w * h of them), every value half-rounded.
+Image half_image(uint32_t w, uint32_t h, const std::vector<Rgba>& texels);
+// A w x h image whose texel (x, y) is f(x, y), half-rounded.
+template <typename F>
+Image half_image_of(uint32_t w, uint32_t h, F f) {
+  std::vector<Rgba> texels;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) texels.push_back(f(x, y));
+  return half_image(w, h, texels);
+}
+
+struct Input {
+  const Image* image;
+  WGPUTextureFormat format = WGPUTextureFormat_RGBA16Float;
+};
+
+// One pass of `fragment` into a w x h target, read back as floats.
+Image gpu_pass(std::string_view fragment, LayoutKind layout, const std::vector<Input>& sources,
+               const std::vector<float>& record, uint32_t w, uint32_t h,
+               WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
+               const std::vector<model::Rgb>* lattice = nullptr);
+
+// Shorthand for the common case: one same-sized rgba16float source, standard layout.
+inline Image gpu_pass(std::string_view fragment, const Image& src, const std::vector<float>& record) {
+  return gpu_pass(fragment, LayoutKind::Standard, {{&src}}, record, src.w, src.h);
+}
+
+template <size_t N>
+std::vector<float> rec(const std::array<float, N>& r) {
+  return {r.begin(), r.end()};
+}
+
+// A copy of `r` with some fields replaced: {{index, value}, ...}.
+template <size_t N>
+std::array<float, N> with(std::array<float, N> r, std::initializer_list<std::pair<size_t, float>> fields) {
+  for (const auto& [i, v] : fields) r.at(i) = v;
+  return r;
+}
+
+// |got - want| <= max(abs, rel * |want|) per channel.
+struct Tolerance {
+  float abs = 2e-4f;
+  float rel = 1e-3f;
+};
+
+::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol = {});
+
+// The GPU pass of a pixel-local shader over `src` against the model applied per texel.
+template <typename F>
+::testing::AssertionResult pixel_local_matches(std::string_view fragment, const Image& src,
+                                               const std::vector<float>& record, F model_fn,
+                                               Tolerance tol = {}) {
+  return images_near(gpu_pass(fragment, src, record), model::map_pixels(src, model_fn), tol);
+}
+
+// The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
+template <typename F>
+::testing::AssertionResult pass_matches(std::string_view fragment, LayoutKind layout,
+                                        const std::vector<Input>& sources,
+                                        const std::vector<float>& record, uint32_t w, uint32_t h,
+                                        F model_fn, Tolerance tol = {}) {
+  return images_near(gpu_pass(fragment, layout, sources, record, w, h), model::render(w, h, model_fn),
+                     tol);
+}
+
+}  // namespace vesko::testing
