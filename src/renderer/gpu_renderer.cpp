@@ -222,26 +222,16 @@ void GpuRenderer::record_pass(WGPUCommandEncoder encoder, Pass pass, WGPUTexture
                          sizeof(float) * record.count);
   }
 
-  WGPUDevice device = gpu_.device.get();
-  gpu::TextureView source = create_view(s.source);
-  gpu::TextureView extra0, extra1;
-  gpu::BindGroup bind_group;
-  if (pass == Pass::Lut) {
-    extra0 = create_view(s.extra[0], /*volume=*/true);
-    bind_group = create_bind_group(device, s.layout, {source.get(), extra0.get()}, sampler_.get(),
-                                   nullptr);
-  } else if (s.extra[1]) {
-    extra0 = create_view(s.extra[0]);
-    extra1 = create_view(s.extra[1]);
-    bind_group = create_bind_group(device, s.layout, {source.get(), extra0.get(), extra1.get()},
-                                   sampler_.get(), s.uniform, s.label);
-  } else if (s.extra[0]) {
-    extra0 = create_view(s.extra[0]);
-    bind_group = create_bind_group(device, s.layout, {source.get(), extra0.get()}, sampler_.get(),
-                                   s.uniform);
-  } else {
-    bind_group = create_bind_group(device, s.layout, {source.get()}, sampler_.get(), s.uniform);
+  // One view per texture use and one bind group per pass, released once recorded.
+  std::vector<gpu::TextureView> views;
+  views.push_back(create_view(s.source));
+  for (WGPUTexture extra : s.extra) {
+    if (extra) views.push_back(create_view(extra, /*volume=*/pass == Pass::Lut));
   }
+  std::vector<WGPUTextureView> bound;
+  for (const gpu::TextureView& view : views) bound.push_back(view.get());
+  gpu::BindGroup bind_group =
+      create_bind_group(gpu_.device.get(), s.layout, bound, sampler_.get(), s.uniform, s.label);
   gpu::TextureView target = create_view(s.target);
   run_pass(encoder, s.pipeline, bind_group.get(), target.get());
   if (s.target == other) current = other;

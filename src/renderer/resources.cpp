@@ -106,7 +106,7 @@ gpu::Buffer create_buffer(WGPUDevice device, const char* label, uint64_t size, W
 }
 
 gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                                 std::initializer_list<WGPUTextureView> textures,
+                                 const std::vector<WGPUTextureView>& textures,
                                  WGPUSampler sampler, WGPUBuffer uniform, const char* label) {
   std::vector<WGPUBindGroupEntry> entries;
   auto add = [&](uint32_t binding) -> WGPUBindGroupEntry& {

@@ -1,7 +1,7 @@
 #pragma once
 // Creation of the renderer's long-lived GPU objects, and the per-pass bind groups.
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 #include "webgpu/handles.h"
 
@@ -34,7 +34,7 @@ gpu::Buffer create_buffer(WGPUDevice device, const char* label, uint64_t size, W
 // A bind group on one of the layouts above: `textures` in binding order (the source
 // first), the sampler, and the uniform buffer when the layout has one.
 gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                                 std::initializer_list<WGPUTextureView> textures,
+                                 const std::vector<WGPUTextureView>& textures,
                                  WGPUSampler sampler, WGPUBuffer uniform, const char* label = nullptr);
 
 }  // namespace vesko

@@ -69,13 +69,9 @@ std::vector<uint8_t> ShaderRig::draw(std::string_view fragment, LayoutKind layou
   std::vector<gpu::TextureView> views;
   for (WGPUTexture t : sources) views.push_back(create_view(t));
   if (lut) views.push_back(create_view(lut, /*volume=*/true));
-  gpu::BindGroup bind_group;
-  switch (views.size()) {
-    case 1: bind_group = create_bind_group(dev, layout, {views[0].get()}, sampler_.get(), uniform.get()); break;
-    case 2: bind_group = create_bind_group(dev, layout, {views[0].get(), views[1].get()}, sampler_.get(), uniform.get()); break;
-    case 3: bind_group = create_bind_group(dev, layout, {views[0].get(), views[1].get(), views[2].get()}, sampler_.get(), uniform.get()); break;
-    default: throw std::invalid_argument("one to three source textures");
-  }
+  std::vector<WGPUTextureView> bound;
+  for (const gpu::TextureView& view : views) bound.push_back(view.get());
+  gpu::BindGroup bind_group = create_bind_group(dev, layout, bound, sampler_.get(), uniform.get());
 
   gpu::Texture target = create_texture(
       dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
