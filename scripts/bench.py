@@ -5,7 +5,6 @@ Prints figures; it is not a test. Usage: scripts/bench.py [--frames N] [--binary
 import argparse
 import json
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -36,16 +35,11 @@ def frame_bytes(w, h, seed):
     return bytes(frame)
 
 
-def cpu_seconds():
-    r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return r.ru_utime + r.ru_stime
-
-
 def run(binary, init_path, frames, w, h):
-    """Returns (seconds to first frame, frames per second after it, CPU s per frame)."""
+    """Returns (seconds to first frame, frames per second after it, CPU s per frame,
+    peak resident memory in MiB)."""
     size = w * h * 4
     data = [frame_bytes(w, h, i) for i in range(2)]
-    cpu0 = cpu_seconds()
     start = time.monotonic()
     proc = subprocess.Popen([binary, init_path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
@@ -67,10 +61,13 @@ def run(binary, init_path, frames, w, h):
             first = time.monotonic()
     end = time.monotonic()
     writer.join()
-    proc.wait()
-    cpu = cpu_seconds() - cpu0
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"the filter exited with {proc.returncode}")
+    cpu = usage.ru_utime + usage.ru_stime
     fps = (frames - 1) / (end - first) if frames > 1 else float("nan")
-    return first - start, fps, cpu / frames
+    return first - start, fps, cpu / frames, usage.ru_maxrss / 1024
 
 
 def main():
@@ -80,7 +77,8 @@ def main():
     args = ap.parse_args()
     chains = [("default settings", {}, False), ("every effect off", ALL_OFF, False),
               ("everything on + LUT", ALL_ON, True)]
-    print(f"{'size':>9}  {'chain':<20} {'first frame s':>13} {'frames/s':>9} {'CPU s/frame':>11}")
+    print(f"{'size':>9}  {'chain':<20} {'first frame s':>13} {'frames/s':>9} {'CPU s/frame':>11}"
+          f" {'peak RSS MiB':>12}")
     with tempfile.TemporaryDirectory() as tmp:
         for w, h in ((1280, 720), (1920, 1080)):
             for name, params, with_lut in chains:
@@ -90,8 +88,9 @@ def main():
                 path = os.path.join(tmp, "init.json")
                 with open(path, "w") as f:
                     json.dump(init, f)
-                first, fps, cpu = run(args.binary, path, args.frames, w, h)
-                print(f"{w:>4}x{h:<4}  {name:<20} {first:>13.2f} {fps:>9.2f} {cpu:>11.3f}", flush=True)
+                first, fps, cpu, rss = run(args.binary, path, args.frames, w, h)
+                print(f"{w:>4}x{h:<4}  {name:<20} {first:>13.2f} {fps:>9.2f} {cpu:>11.3f} {rss:>12.0f}",
+                      flush=True)
 
 
 if __name__ == "__main__":
