@@ -126,9 +126,9 @@ std::vector<uint8_t> test_frame(uint32_t w, uint32_t h, unsigned seed) {
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* p = &f[(size_t(y) * w + x) * 4];
       const bool bright = x >= w / 2 && x < w / 2 + 4 && y >= 2 && y < 6;
-      p[0] = bright ? 250 : static_cast<uint8_t>(x * 200 / w + rng() % 40);
-      p[1] = bright ? 240 : static_cast<uint8_t>(y * 180 / h + rng() % 40);
-      p[2] = bright ? 235 : static_cast<uint8_t>(90 + rng() % 60);
+      p[0] = static_cast<uint8_t>(bright ? 250 : x * 200 / w + rng() % 40);
+      p[1] = static_cast<uint8_t>(bright ? 240 : y * 180 / h + rng() % 40);
+      p[2] = static_cast<uint8_t>(bright ? 235 : 90 + rng() % 60);
       p[3] = static_cast<uint8_t>(rng());
     }
   }
