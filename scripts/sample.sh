@@ -3,13 +3,17 @@
 # filter: sample-out/ gets the original and filtered clips and a side-by-side still.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh >/dev/null
+out=sample-out
+mkdir -p "$out"
+echo "setting up and building (log: $out/setup.log)"
+if ! bash scripts/setup.sh > "$out/setup.log" 2>&1; then
+  tail -n 30 "$out/setup.log" >&2
+  exit 1
+fi
 
 W=${SAMPLE_WIDTH:-640}
 H=${SAMPLE_HEIGHT:-360}
 FRAMES=${SAMPLE_FRAMES:-48}
-out=sample-out
-mkdir -p "$out"
 cat > "$out/settings.json" <<JSON
 {
   "width": $W, "height": $H,
