@@ -74,13 +74,13 @@ gpu::Sampler create_sampler(WGPUDevice device) {
   return gpu::Sampler(wgpuDeviceCreateSampler(device, &desc));
 }
 
-gpu::Texture create_texture(WGPUDevice device, const TextureSpec& spec) {
+gpu::Texture create_texture(WGPUDevice device, const TextureDesc& wanted) {
   WGPUTextureDescriptor desc{};
-  if (spec.label) desc.label = gpu::sv(spec.label);
-  desc.usage = spec.usage;
-  desc.dimension = spec.dimension;
-  desc.size = WGPUExtent3D{spec.width, spec.height, spec.depth};
-  desc.format = spec.format;
+  if (wanted.label) desc.label = gpu::sv(wanted.label);
+  desc.usage = wanted.usage;
+  desc.dimension = wanted.dimension;
+  desc.size = WGPUExtent3D{wanted.width, wanted.height, wanted.depth};
+  desc.format = wanted.format;
   desc.mipLevelCount = 1;
   desc.sampleCount = 1;
   return gpu::Texture(wgpuDeviceCreateTexture(device, &desc));

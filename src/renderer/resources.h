@@ -17,14 +17,14 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, LayoutKind kind);
 // Clamp-to-edge, bilinear (trilinear for the 3D LUT), no mipmaps.
 gpu::Sampler create_sampler(WGPUDevice device);
 
-struct TextureSpec {
+struct TextureDesc {
   const char* label;  // may be null
   uint32_t width, height, depth;
   WGPUTextureDimension dimension;
   WGPUTextureFormat format;
   WGPUTextureUsage usage;
 };
-gpu::Texture create_texture(WGPUDevice device, const TextureSpec& spec);
+gpu::Texture create_texture(WGPUDevice device, const TextureDesc& wanted);
 
 // The default view of a texture; `volume` selects the 3D view dimension.
 gpu::TextureView create_view(WGPUTexture texture, bool volume = false);
