@@ -65,6 +65,13 @@ enum GradeField : size_t {
 
 const Record48 kNeutralGrade = uniforms::neutral_color_params();
 
+// What a neutral grade or neutral colour wheels give: each channel clamped, alpha 1.
+Image clamped_opaque(const Image& src) {
+  return model::map_pixels(src, [](Rgba c) {
+    return Rgba{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f};
+  });
+}
+
 Image grade(const Image& src, const Record48& record) {
   return gpu_pass(shaders::color_grade_wgsl, src, rec(record));
 }
@@ -72,9 +79,7 @@ Image grade(const Image& src, const Record48& record) {
 // The output pass relies on this: the neutral record only clamps and sets alpha 1.
 TEST(ColorGradeShader, NeutralRecordClampsToUnitRangeWithOpaqueAlpha) {
   const Image src = wide_probe();
-  const Image want = model::map_pixels(src, [](Rgba c) {
-    return Rgba{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f};
-  });
+  const Image want = clamped_opaque(src);
   EXPECT_TRUE(images_near(grade(src, kNeutralGrade), want, {1e-6f, 1e-5f}));
 }
 
@@ -379,9 +384,7 @@ Image wheels(const Image& src, const Record48& record) {
 
 TEST(ColorWheelsShader, NeutralRecordClampsToUnitRange) {
   const Image src = wide_probe();
-  const Image want = model::map_pixels(src, [](Rgba c) {
-    return Rgba{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f};
-  });
+  const Image want = clamped_opaque(src);
   EXPECT_TRUE(images_near(wheels(src, kNeutralWheels), want, {1e-6f, 1e-5f}));
 }
 
