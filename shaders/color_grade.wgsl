@@ -17,20 +17,16 @@ struct ColorParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: ColorParams;
-
-fn rgb2luma(c: vec3f) -> f32 {
+fn grade_luma(c: vec3f) -> f32 {
   return dot(c, vec3f(0.2126, 0.7152, 0.0722));
 }
 
-fn ln(x: f32) -> f32 {
+fn grade_ln(x: f32) -> f32 {
   return log2(x) / log2(2.718281828);
 }
 
 // Black-body colour fit in units of 100 K, normalised to the D65 white.
-fn applyWhiteBalance(color: vec3f, kelvin: f32) -> vec3f {
+fn grade_white_balance(color: vec3f, kelvin: f32) -> vec3f {
   if (abs(kelvin - 6500.0) < 1.0) {
     return color;
   }
@@ -40,7 +36,7 @@ fn applyWhiteBalance(color: vec3f, kelvin: f32) -> vec3f {
   var b: f32;
   if (t <= 66.0) {
     r = 1.0;
-    g = clamp(0.39008 * ln(t) - 0.63184, 0.0, 1.0);
+    g = clamp(0.39008 * grade_ln(t) - 0.63184, 0.0, 1.0);
   } else {
     r = clamp(1.292936 * pow(t - 60.0, -0.1332047592), 0.0, 1.0);
     g = clamp(1.129891 * pow(t - 60.0, -0.0755148492), 0.0, 1.0);
@@ -50,27 +46,26 @@ fn applyWhiteBalance(color: vec3f, kelvin: f32) -> vec3f {
   } else if (t <= 19.0) {
     b = 0.0;
   } else {
-    b = clamp(0.54320 * ln(t - 10.0) - 1.19625, 0.0, 1.0);
+    b = clamp(0.54320 * grade_ln(t - 10.0) - 1.19625, 0.0, 1.0);
   }
   let d65 = vec3f(1.0, 0.9468, 0.9228);
   return color * (vec3f(r, g, b) / d65);
 }
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let color = textureSample(src, samp, uv).rgb;
+fn color_grade(c: vec4f, params: ColorParams) -> vec4f {
+  let color = c.rgb;
   // The exponent is applied as given, not as its reciprocal.
   var x = pow(color, vec3f(params.gamma));
   x = (x - 0.5) * params.contrast + 0.5 + params.brightness;
   x = x + vec3f(params.liftR, params.liftG, params.liftB);
   x = clamp(x, vec3f(0.0), vec3f(1.0));
-  let luma = rgb2luma(x);
+  let luma = grade_luma(x);
   x = mix(vec3f(luma), x, params.saturation);
-  x = applyWhiteBalance(x, params.whiteBalance);
+  x = grade_white_balance(x, params.whiteBalance);
   x.g = x.g + params.tint * 0.1;
   x = clamp(x, vec3f(0.0), vec3f(1.0));
   if (params.bleachBypass > 0.0) {
-    let d = rgb2luma(x);
+    let d = grade_luma(x);
     let h = (d - 0.5) * 1.3 + 0.5;
     // The mix factor is deliberately not clamped.
     x = mix(x, vec3f(clamp(h, 0.0, 1.0)), params.bleachBypass);

@@ -16,22 +16,17 @@ struct ColorWheelsParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: ColorWheelsParams;
-
-fn grade_component(v: f32, lift: f32, gamma: f32, gain: f32) -> f32 {
+fn wheels_component(v: f32, lift: f32, gamma: f32, gain: f32) -> f32 {
   let lifted = clamp(v * gain + lift * (1.0 - v), 0.0, 1.0);
   // A gamma of 0 or below would blow up the exponent; 0.01 is the floor.
   return pow(lifted, 1.0 / max(gamma, 0.01));
 }
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let c = textureSample(src, samp, uv).rgb;
+fn color_wheels(color: vec4f, params: ColorWheelsParams) -> vec4f {
+  let c = color.rgb;
   let graded = vec3f(
-      grade_component(c.r, params.liftR, params.gammaR, params.gainR),
-      grade_component(c.g, params.liftG, params.gammaG, params.gainG),
-      grade_component(c.b, params.liftB, params.gammaB, params.gainB));
+      wheels_component(c.r, params.liftR, params.gammaR, params.gainR),
+      wheels_component(c.g, params.liftG, params.gammaG, params.gainG),
+      wheels_component(c.b, params.liftB, params.gammaB, params.gainB));
   return vec4f(graded, 1.0);
 }

@@ -7,10 +7,6 @@ struct ColorspaceParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: ColorspaceParams;
-
 // Both segments are computed and selected per channel, so the linear segment never
 // takes the (possibly NaN) power result.
 fn srgb_to_linear(c: vec3f) -> vec3f {
@@ -25,9 +21,7 @@ fn linear_to_srgb(c: vec3f) -> vec3f {
   return select(hi, lo, c <= vec3f(0.0031308));
 }
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let color = textureSample(src, samp, uv);
+fn colorspace(color: vec4f, params: ColorspaceParams) -> vec4f {
   let rgb = select(srgb_to_linear(color.rgb), linear_to_srgb(color.rgb), params.direction > 0.5);
   return vec4f(rgb, color.a);
 }

@@ -8,18 +8,12 @@ struct CombineParams {
   _pad: vec2f,
 };
 
-@group(0) @binding(0) var base_tex: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var scatter_tex: texture_2d<f32>;
-@group(0) @binding(3) var core_tex: texture_2d<f32>;
-@group(0) @binding(4) var<uniform> p: CombineParams;
-
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  // The three textures may differ in size; each is sampled at the same uv.
-  let base = textureSample(base_tex, samp, uv).rgb;
-  let scatter = textureSample(scatter_tex, samp, uv).rgb;
-  let core = textureSample(core_tex, samp, uv).rgb;
+fn combine(c: vec4f, f: Frag, scatter_tex: texture_2d<f32>, core_tex: texture_2d<f32>,
+           samp: sampler, p: CombineParams) -> vec4f {
+  // The half-size images are sampled at the pixel's uv, which upsamples them bilinearly.
+  let base = c.rgb;
+  let scatter = textureSampleLevel(scatter_tex, samp, f.uv, 0.0).rgb;
+  let core = textureSampleLevel(core_tex, samp, f.uv, 0.0).rgb;
   let ring = max(scatter - p.ring * core, vec3f(0.0));
   return vec4f(base + p.amount * ring, 1.0);
 }

@@ -1,5 +1,7 @@
-// One axis of a separable Gaussian blur. A zero direction with a tiny sigma samples
-// one point only, which makes this a plain bilinear copy (used to downsample).
+// One axis of a separable Gaussian blur. The weights depend only on the tap, never on
+// the pixel, so the renderer computes them once from the record (sigma, direction)
+// and the shader only sums. A zero direction with a tiny sigma is a plain copy; the
+// downsampling copy is therefore `blur_copy` after a filtered read.
 
 struct BlurParams {
   direction: vec2f,
@@ -7,23 +9,47 @@ struct BlurParams {
   _pad: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: BlurParams;
+// The kernel the renderer derives from BlurParams: weights[i] (four to a vector) is
+// the normalised weight of the taps at +i and -i. When the taps fall on the centres
+// of the source's texels, `step` is that whole-texel offset and they are read without
+// filtering; otherwise `step` is zero and they are sampled at uv + direction * i.
+struct BlurKernel {
+  direction: vec2f,
+  step: vec2i,
+  radius: i32,
+  _pad0: i32,
+  _pad1: i32,
+  _pad2: i32,
+  weights: array<vec4f, 65>,
+};
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let sigma = max(params.sigma, 0.001);
-  // The loop bound comes from the uniform record, so the loop stays in uniform
-  // control flow; the record writer caps sigma to bound the tap count.
-  let radius = i32(ceil(sigma * 3.0));
-  var color = vec3f(0.0);
-  var weight: f32 = 0.0;
-  for (var i: i32 = -radius; i <= radius; i = i + 1) {
-    let w = exp(-f32(i * i) / (2.0 * sigma * sigma));
-    color = color + w * textureSample(src, samp, uv + params.direction * f32(i)).rgb;
-    weight = weight + w;
+fn blur_weight(k: ptr<uniform, BlurKernel>, i: i32) -> f32 {
+  return (*k).weights[i >> 2u][i & 3];
+}
+
+fn gaussian_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, BlurKernel>) -> vec4f {
+  var color: vec3f;
+  if (any((*k).step != vec2i(0))) {
+    let last = vec2i(textureDimensions(src)) - 1;
+    color = blur_weight(k, 0) * textureLoad(src, f.pixel, 0).rgb;
+    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
+      let a = textureLoad(src, clamp(f.pixel + (*k).step * i, vec2i(0), last), 0).rgb;
+      let b = textureLoad(src, clamp(f.pixel - (*k).step * i, vec2i(0), last), 0).rgb;
+      color = color + blur_weight(k, i) * (a + b);
+    }
+  } else {
+    color = blur_weight(k, 0) * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
+    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
+      let d = (*k).direction * f32(i);
+      let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
+      let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
+      color = color + blur_weight(k, i) * (a + b);
+    }
   }
-  // The centre tap has weight 1, so the sum is never 0.
-  return vec4f(color / weight, 1.0);
+  return vec4f(color, 1.0);
+}
+
+// The blur with the identity record: one tap, so only the (filtered) read remains.
+fn blur_copy(c: vec4f) -> vec4f {
+  return vec4f(c.rgb, 1.0);
 }

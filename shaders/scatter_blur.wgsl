@@ -1,6 +1,7 @@
 // One axis of the halation scatter: per channel, a weighted sum of a sharp core and a
 // long tail Gaussian, widest in red and narrowest in blue. All channels share the tap
-// range of the widest kernel.
+// range of the widest kernel. As with the Gaussian blur, the renderer turns the record
+// into per-tap weights once, so the shader only sums.
 
 struct ScatterBlurParams {
   dir: vec2f,
@@ -10,34 +11,36 @@ struct ScatterBlurParams {
   psf1: vec2f,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> p: ScatterBlurParams;
+// weights[i].rgb: the normalised per-channel weight of the taps at +i and -i. `step`
+// and `direction` as in BlurKernel.
+struct ScatterKernel {
+  direction: vec2f,
+  step: vec2i,
+  radius: i32,
+  _pad0: i32,
+  _pad1: i32,
+  _pad2: i32,
+  weights: array<vec4f, 257>,
+};
 
-fn gauss(i: f32, s: f32) -> f32 {
-  let ss = max(s, 0.001);
-  return exp(-(i * i) / (2.0 * ss * ss));
-}
-
-fn psf_weight(fi: f32, s: f32) -> f32 {
-  return p.psf0.y * gauss(fi, s * p.psf0.x) + p.psf1.y * gauss(fi, s * p.psf1.x);
-}
-
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let sigma = max(p.sigma.xyz, vec3f(0.001));
-  let sigmaMax = max(max(sigma.x, sigma.y), sigma.z);
-  let scaleMax = max(p.psf0.x, p.psf1.x);
-  // Uniform loop bound (see gaussian_blur.wgsl); the writer caps the sigmas.
-  let radius = i32(ceil(sigmaMax * scaleMax * 3.0));
-  var color = vec3f(0.0);
-  var weight = vec3f(0.0);
-  for (var i: i32 = -radius; i <= radius; i = i + 1) {
-    let fi = f32(i);
-    let s = textureSample(src, samp, uv + p.dir * fi).rgb;
-    let w = vec3f(psf_weight(fi, sigma.x), psf_weight(fi, sigma.y), psf_weight(fi, sigma.z));
-    color = color + s * w;
-    weight = weight + w;
+fn scatter_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, ScatterKernel>) -> vec4f {
+  var color: vec3f;
+  if (any((*k).step != vec2i(0))) {
+    let last = vec2i(textureDimensions(src)) - 1;
+    color = (*k).weights[0].rgb * textureLoad(src, f.pixel, 0).rgb;
+    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
+      let a = textureLoad(src, clamp(f.pixel + (*k).step * i, vec2i(0), last), 0).rgb;
+      let b = textureLoad(src, clamp(f.pixel - (*k).step * i, vec2i(0), last), 0).rgb;
+      color = color + (*k).weights[i].rgb * (a + b);
+    }
+  } else {
+    color = (*k).weights[0].rgb * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
+    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
+      let d = (*k).direction * f32(i);
+      let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
+      let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
+      color = color + (*k).weights[i].rgb * (a + b);
+    }
   }
-  return vec4f(color / weight, 1.0);
+  return vec4f(color, 1.0);
 }

@@ -7,12 +7,7 @@ struct BlendParams {
   ambient: f32,
 };
 
-@group(0) @binding(0) var base_tex: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var overlay_tex: texture_2d<f32>;
-@group(0) @binding(3) var<uniform> params: BlendParams;
-
-fn hsv2rgb(c: vec3f) -> vec3f {
+fn blend_hsv2rgb(c: vec3f) -> vec3f {
   let h = c.x * 6.0;
   let s = c.y;
   let v = c.z;
@@ -34,12 +29,13 @@ fn hsv2rgb(c: vec3f) -> vec3f {
   return rgb;
 }
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let base = textureSample(base_tex, samp, uv).rgb;
-  var overlay = textureSample(overlay_tex, samp, uv).rgb;
+fn screen_blend(c: vec4f, f: Frag, overlay_tex: texture_2d<f32>, samp: sampler,
+                params: BlendParams) -> vec4f {
+  // The overlay may be smaller than the target; sampling at the pixel's uv upsamples it.
+  let base = c.rgb;
+  var overlay = textureSampleLevel(overlay_tex, samp, f.uv, 0.0).rgb;
   // fract wraps negative hues and hues of a turn or more into one turn.
-  let tintHue = hsv2rgb(vec3f(fract(params.hue / 360.0), 1.0, 1.0));
+  let tintHue = blend_hsv2rgb(vec3f(fract(params.hue / 360.0), 1.0, 1.0));
   if (params.tint > 0.0) {
     overlay = overlay * mix(vec3f(1.0), tintHue, clamp(params.tint, 0.0, 1.0));
   }

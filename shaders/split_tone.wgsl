@@ -17,10 +17,6 @@ struct SplitToneParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: SplitToneParams;
-
 fn colorbalance_component(v: f32, lightness: f32, shadows: f32, midtones: f32,
                           highlights: f32) -> f32 {
   let a: f32 = 4.0;
@@ -35,9 +31,8 @@ fn colorbalance_component(v: f32, lightness: f32, shadows: f32, midtones: f32,
                0.0, 1.0);
 }
 
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let color = textureSample(src, samp, uv).rgb;
+fn split_tone(c: vec4f, params: SplitToneParams) -> vec4f {
+  let color = c.rgb;
   let lightness = max(max(color.r, color.g), color.b) + min(min(color.r, color.g), color.b);
   var toned = vec3f(
       colorbalance_component(color.r, lightness, params.shadowR, params.midR, params.highlightR),

@@ -8,13 +8,8 @@ struct ThresholdParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: ThresholdParams;
-
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let x = textureSample(src, samp, uv).rgb;
+fn threshold(c: vec4f, params: ThresholdParams) -> vec4f {
+  let x = c.rgb;
   let m = max(max(x.r, x.g), x.b);
   let t = smoothstep(params.low, params.high, m);
   return vec4f(x * t, 1.0);

@@ -7,14 +7,9 @@ struct VignetteParams {
   _pad2: f32,
 };
 
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@group(0) @binding(2) var<uniform> params: VignetteParams;
-
-@fragment
-fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  let color = textureSample(src, samp, uv).rgb;
-  var d = uv - vec2f(0.5, 0.5);
+fn vignette(c: vec4f, f: Frag, params: VignetteParams) -> vec4f {
+  let color = c.rgb;
+  var d = f.uv - vec2f(0.5, 0.5);
   d.y = d.y * params.aspect;
   // 1.0 at the middle of the left and right borders.
   let dist = length(d) * 2.0;

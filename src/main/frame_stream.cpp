@@ -81,8 +81,7 @@ void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
   std::vector<uint8_t> input(frame_size, 0);
   InputReader reader;
   while (reader.read_exact(input.data(), frame_size)) {
-    std::vector<uint8_t> output = renderer.render_frame(input.data());
-    write_frame(output.data(), output.size());
+    renderer.render_frame(input.data(), write_frame);
   }
 }
 

@@ -3,9 +3,8 @@
 #include "passes/shader_sources.h"
 
 namespace vesko {
-namespace {
 
-gpu::ShaderModule create_module(WGPUDevice device, std::string_view source, const char* label) {
+gpu::ShaderModule create_shader_module(WGPUDevice device, std::string_view source, const char* label) {
   WGPUShaderSourceWGSL wgsl{};
   wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
   wgsl.code = gpu::sv(source);
@@ -15,12 +14,14 @@ gpu::ShaderModule create_module(WGPUDevice device, std::string_view source, cons
   return gpu::ShaderModule(wgpuDeviceCreateShaderModule(device, &desc));
 }
 
-}  // namespace
+gpu::ShaderModule create_vertex_module(WGPUDevice device) {
+  return create_shader_module(device, shaders::fullscreen_wgsl, "vertex");
+}
 
-gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view fragment_source,
-                                    WGPUBindGroupLayout layout, WGPUTextureFormat format) {
-  gpu::ShaderModule vertex = create_module(device, shaders::fullscreen_wgsl, "vertex");
-  gpu::ShaderModule fragment = create_module(device, fragment_source, "fragment");
+gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
+                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
+                                    WGPUTextureFormat format) {
+  gpu::ShaderModule fragment = create_shader_module(device, fragment_source, "fragment");
 
   WGPUPipelineLayoutDescriptor layout_desc{};
   layout_desc.bindGroupLayoutCount = 1;
@@ -40,7 +41,7 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view fragment
 
   WGPURenderPipelineDescriptor desc{};
   desc.layout = pipeline_layout.get();
-  desc.vertex.module = vertex.get();
+  desc.vertex.module = vertex;
   desc.vertex.entryPoint = gpu::sv("vs");
   desc.primitive.topology = WGPUPrimitiveTopology_TriangleList;
   desc.primitive.stripIndexFormat = WGPUIndexFormat_Undefined;

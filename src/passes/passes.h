@@ -1,16 +1,23 @@
 #pragma once
-// Full-screen effect passes: one pipeline per fragment source, one triangle per pass.
+// Full-screen passes: pipelines from a composed fragment shader and the shared vertex
+// stage, and the recording of one pass that draws one triangle over the target.
 #include <string_view>
 
 #include "webgpu/handles.h"
 
 namespace vesko {
 
-// Compiles the shared full-screen vertex stage and `fragment_source` (entry "fs") into
-// a render pipeline with `layout` as bind group 0 and one colour target of `format`,
-// written without blending.
-gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view fragment_source,
-                                    WGPUBindGroupLayout layout, WGPUTextureFormat format);
+// Compiles WGSL source into a shader module.
+gpu::ShaderModule create_shader_module(WGPUDevice device, std::string_view source, const char* label);
+
+// The full-screen vertex stage (entry "vs"), compiled once and shared by every pipeline.
+gpu::ShaderModule create_vertex_module(WGPUDevice device);
+
+// A render pipeline of the shared vertex stage and `fragment_source` (entry "fs") with
+// `layout` as bind group 0 and one colour target of `format`, written without blending.
+gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
+                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
+                                    WGPUTextureFormat format);
 
 // Records one pass that covers the whole of `target` with the pipeline's output.
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,

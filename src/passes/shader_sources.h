@@ -4,6 +4,7 @@
 
 namespace vesko::shaders {
 extern const std::string_view fullscreen_wgsl;
+extern const std::string_view fragment_input_wgsl;
 extern const std::string_view color_grade_wgsl;
 extern const std::string_view split_tone_wgsl;
 extern const std::string_view color_wheels_wgsl;

@@ -4,32 +4,6 @@
 
 namespace vesko {
 
-std::string_view pass_name(Pass pass) {
-  switch (pass) {
-    case Pass::Lut: return "lut";
-    case Pass::Grade: return "grade";
-    case Pass::ToLinear: return "to-linear";
-    case Pass::HalationThreshold: return "halation-threshold";
-    case Pass::HalationCopy: return "halation-copy";
-    case Pass::ScatterH: return "scatter-h";
-    case Pass::ScatterV: return "scatter-v";
-    case Pass::Combine: return "combine";
-    case Pass::Aberration: return "aberration";
-    case Pass::BloomCopy: return "bloom-copy";
-    case Pass::BloomBlurH: return "bloom-blur-h";
-    case Pass::BloomBlurV: return "bloom-blur-v";
-    case Pass::Blend: return "blend";
-    case Pass::Grain: return "grain";
-    case Pass::Vignette: return "vignette";
-    case Pass::ToSrgb: return "to-srgb";
-    case Pass::ColorWheels: return "color-wheels";
-    case Pass::SplitTone: return "split-tone";
-    case Pass::Shake: return "shake";
-    case Pass::Output: return "output";
-  }
-  return "?";
-}
-
 std::vector<Pass> plan_frame(const Params& p, bool has_lut) {
   std::vector<Pass> plan;
   if (has_lut) plan.push_back(Pass::Lut);

@@ -2,7 +2,6 @@
 // Which passes a frame runs, decided from the settings and the presence of a LUT
 // alone, so every frame of a run takes the same chain. Kept apart from recording so
 // the chain can be checked without a GPU.
-#include <string_view>
 #include <vector>
 
 #include "params/params.h"
@@ -31,8 +30,6 @@ enum class Pass {
   Shake,
   Output,
 };
-
-std::string_view pass_name(Pass pass);
 
 std::vector<Pass> plan_frame(const Params& params, bool has_lut);
 

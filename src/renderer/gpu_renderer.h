@@ -11,6 +11,8 @@
 #include "params/params.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_device.h"
+#include "renderer/gpu_plan.h"
+#include "renderer/transfer.h"
 
 namespace vesko {
 
@@ -31,13 +33,20 @@ class GpuRenderer {
  public:
   // Brings up the device and creates every resource. The error text is one of the
   // device bring-up failures; the inputs must have passed check_renderer_inputs.
+  // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
+  // within rounding, and the one-pass-each form is kept as the reference for tests.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
-      uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut);
+      uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
+      Fusion fusion = Fusion::Fused);
 
-  // Processes one frame of width x height x 4 bytes and returns the result, same layout.
+  // Processes one frame of width x height x 4 bytes and hands the result, same
+  // layout, to `write` before returning.
+  void render_frame(const uint8_t* frame, const FrameWriter& write);
+  // The same, returning a copy of the result.
   std::vector<uint8_t> render_frame(const uint8_t* frame);
 
   const std::vector<Pass>& plan() const { return plan_; }
+  const std::vector<GpuPass>& gpu_passes() const { return gpu_passes_; }
   uint32_t frame_index() const { return frame_index_; }
   WGPUBackendType backend() const { return gpu_.backend; }
 
@@ -46,29 +55,38 @@ class GpuRenderer {
 
  private:
   GpuRenderer() = default;
-  struct PassSetup;
-  PassSetup setup_for(Pass pass, WGPUTexture current, WGPUTexture other) const;
-  void record_pass(WGPUCommandEncoder encoder, Pass pass, WGPUTexture& current);
+  void create_textures(const std::vector<float>* lut);
+  void create_uniforms();
+  void create_passes();
+  void write_records(bool all);
+  WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
+
+  // What one GPU pass binds and renders into, made once: the chain never changes.
+  struct EncodedPass {
+    WGPURenderPipeline pipeline;  // owned by pipelines_
+    gpu::BindGroup bind_group;
+    WGPUTextureView target;       // owned by views_
+  };
 
   GpuDevice gpu_;
   Params params_;
-  gpu::Texture src_texture_, work_a_, work_b_, half_a_, half_b_, half_c_, output_texture_;
-  gpu::BindGroupLayout standard_layout_, blend_layout_, combine_layout_, lut_layout_;
+  static constexpr size_t kTextureCount = static_cast<size_t>(Texture::Output) + 1;
+  static constexpr size_t kPassCount = static_cast<size_t>(Pass::Output) + 1;
+  gpu::Texture textures_[kTextureCount];
+  gpu::TextureView views_[kTextureCount];
   gpu::Sampler sampler_;
-  gpu::RenderPipeline lut_pipeline_;
-  gpu::Texture lut_texture_;
-  gpu::RenderPipeline grade_pipeline_, threshold_pipeline_, blur_pipeline_, scatter_pipeline_,
-      combine_pipeline_, blend_pipeline_, aberration_pipeline_, grain_pipeline_, vignette_pipeline_,
-      split_tone_pipeline_, color_wheels_pipeline_, shake_pipeline_, colorspace_pipeline_,
-      output_pipeline_;
-  gpu::Buffer grade_uniform_, threshold_uniform_, downsample_uniform_, scatter_h_uniform_,
-      scatter_v_uniform_, combine_uniform_, aberration_uniform_, grain_uniform_, vignette_uniform_,
-      split_tone_uniform_, color_wheels_uniform_, shake_uniform_, bloom_blur_h_uniform_,
-      bloom_blur_v_uniform_, blend_uniform_, to_linear_uniform_, to_srgb_uniform_, output_uniform_;
+  gpu::ShaderModule vertex_;
+  std::vector<gpu::BindGroupLayout> layouts_;
+  std::vector<gpu::RenderPipeline> pipelines_;
+  gpu::Buffer uniforms_[kPassCount];  // one per logical pass that has a record
+  std::vector<EncodedPass> encoded_;
   gpu::Buffer staging_buffer_;
+  std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking
   uint32_t width_ = 0, height_ = 0, padded_row_ = 0;
   uint32_t frame_index_ = 0;
+  bool records_written_ = false;
   std::vector<Pass> plan_;
+  std::vector<GpuPass> gpu_passes_;
 };
 
 }  // namespace vesko

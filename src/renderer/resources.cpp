@@ -3,57 +3,33 @@
 #include <vector>
 
 namespace vesko {
-namespace {
 
-WGPUBindGroupLayoutEntry texture_entry(uint32_t binding, WGPUTextureViewDimension dimension) {
-  WGPUBindGroupLayoutEntry e{};
-  e.binding = binding;
-  e.visibility = WGPUShaderStage_Fragment;
-  e.texture.sampleType = WGPUTextureSampleType_Float;
-  e.texture.viewDimension = dimension;
-  e.texture.multisampled = 0;
-  return e;
-}
-
-}  // namespace
-
-gpu::BindGroupLayout create_layout(WGPUDevice device, LayoutKind kind) {
-  struct Shape {
-    const char* label;
-    uint32_t extra_textures;
-    WGPUTextureViewDimension extra_dimension;
-    bool uniform;
-  };
-  static constexpr Shape shapes[] = {
-      {"standard_layout", 0, WGPUTextureViewDimension_2D, true},
-      {"blend_layout", 1, WGPUTextureViewDimension_2D, true},
-      {"combine_layout", 2, WGPUTextureViewDimension_2D, true},
-      {"lut_layout", 1, WGPUTextureViewDimension_3D, false},
-  };
-  const Shape& shape = shapes[static_cast<int>(kind)];
-
+gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingKind>& bindings) {
   std::vector<WGPUBindGroupLayoutEntry> entries;
-  entries.push_back(texture_entry(0, WGPUTextureViewDimension_2D));
-  WGPUBindGroupLayoutEntry sampler{};
-  sampler.binding = 1;
-  sampler.visibility = WGPUShaderStage_Fragment;
-  sampler.sampler.type = WGPUSamplerBindingType_Filtering;
-  entries.push_back(sampler);
-  for (uint32_t i = 0; i < shape.extra_textures; ++i) {
-    entries.push_back(texture_entry(2 + i, shape.extra_dimension));
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    WGPUBindGroupLayoutEntry e{};
+    e.binding = static_cast<uint32_t>(i);
+    e.visibility = WGPUShaderStage_Fragment;
+    switch (bindings[i]) {
+      case BindingKind::Texture2d:
+      case BindingKind::Texture3d:
+        e.texture.sampleType = WGPUTextureSampleType_Float;
+        e.texture.viewDimension = bindings[i] == BindingKind::Texture3d ? WGPUTextureViewDimension_3D
+                                                                         : WGPUTextureViewDimension_2D;
+        e.texture.multisampled = 0;
+        break;
+      case BindingKind::Sampler:
+        e.sampler.type = WGPUSamplerBindingType_Filtering;
+        break;
+      case BindingKind::Uniform:
+        e.buffer.type = WGPUBufferBindingType_Uniform;
+        e.buffer.hasDynamicOffset = 0;
+        e.buffer.minBindingSize = 0;
+        break;
+    }
+    entries.push_back(e);
   }
-  if (shape.uniform) {
-    WGPUBindGroupLayoutEntry uniform{};
-    uniform.binding = 2 + shape.extra_textures;
-    uniform.visibility = WGPUShaderStage_Fragment;
-    uniform.buffer.type = WGPUBufferBindingType_Uniform;
-    uniform.buffer.hasDynamicOffset = 0;
-    uniform.buffer.minBindingSize = 0;
-    entries.push_back(uniform);
-  }
-
   WGPUBindGroupLayoutDescriptor desc{};
-  desc.label = gpu::sv(shape.label);
   desc.entryCount = entries.size();
   desc.entries = entries.data();
   return gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &desc));
@@ -106,26 +82,19 @@ gpu::Buffer create_buffer(WGPUDevice device, const char* label, uint64_t size, W
 }
 
 gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                                 const std::vector<WGPUTextureView>& textures,
-                                 WGPUSampler sampler, WGPUBuffer uniform, const char* label) {
+                                 const std::vector<BoundResource>& resources) {
   std::vector<WGPUBindGroupEntry> entries;
-  auto add = [&](uint32_t binding) -> WGPUBindGroupEntry& {
+  for (size_t i = 0; i < resources.size(); ++i) {
     WGPUBindGroupEntry e{};
-    e.binding = binding;
+    e.binding = static_cast<uint32_t>(i);
     e.offset = 0;
     e.size = WGPU_WHOLE_SIZE;
-    return entries.emplace_back(e);
-  };
-  uint32_t binding = 0;
-  for (WGPUTextureView view : textures) {
-    add(binding).textureView = view;
-    binding = binding == 0 ? 2 : binding + 1;  // the sampler sits at 1
+    e.textureView = resources[i].view;
+    e.sampler = resources[i].sampler;
+    e.buffer = resources[i].buffer;
+    entries.push_back(e);
   }
-  add(1).sampler = sampler;
-  if (uniform) add(binding).buffer = uniform;
-
   WGPUBindGroupDescriptor desc{};
-  if (label) desc.label = gpu::sv(label);
   desc.layout = layout;
   desc.entryCount = entries.size();
   desc.entries = entries.data();

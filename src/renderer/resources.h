@@ -3,16 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "passes/compose.h"
 #include "webgpu/handles.h"
 
 namespace vesko {
 
-// The four bind group layouts. Every one has the pass's source texture at binding 0
-// and the shared sampler at 1; further textures follow from binding 2, and the
-// uniform record, where there is one, comes last.
-enum class LayoutKind { Standard, Blend, Combine, Lut };
-
-gpu::BindGroupLayout create_layout(WGPUDevice device, LayoutKind kind);
+// A bind group layout with one entry per binding, numbered from 0, all for the
+// fragment stage (textures as filterable float, the sampler as filtering).
+gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingKind>& bindings);
 
 // Clamp-to-edge, bilinear (trilinear for the 3D LUT), no mipmaps.
 gpu::Sampler create_sampler(WGPUDevice device);
@@ -31,10 +29,15 @@ gpu::TextureView create_view(WGPUTexture texture, bool volume = false);
 
 gpu::Buffer create_buffer(WGPUDevice device, const char* label, uint64_t size, WGPUBufferUsage usage);
 
-// A bind group on one of the layouts above: `textures` in binding order (the source
-// first), the sampler, and the uniform buffer when the layout has one.
+// What one binding holds: exactly one of the three is set.
+struct BoundResource {
+  WGPUTextureView view = nullptr;
+  WGPUSampler sampler = nullptr;
+  WGPUBuffer buffer = nullptr;
+};
+
+// A bind group on `layout` with resources[i] at binding i.
 gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                                 const std::vector<WGPUTextureView>& textures,
-                                 WGPUSampler sampler, WGPUBuffer uniform, const char* label = nullptr);
+                                 const std::vector<BoundResource>& resources);
 
 }  // namespace vesko

@@ -47,8 +47,8 @@ void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUB
   wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
 }
 
-std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
-                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height) {
+void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
+                  uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write) {
   const size_t staging_size = static_cast<size_t>(padded_row) * height;
   WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
   std::string message;
@@ -67,12 +67,25 @@ std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging
   const auto* mapped =
       static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
   if (!mapped) fatal_internal("GPU readback buffer has no mapped range");
-  std::vector<uint8_t> out(static_cast<size_t>(row_bytes) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::memcpy(out.data() + static_cast<size_t>(y) * row_bytes,
-                mapped + static_cast<size_t>(y) * padded_row, row_bytes);
+  const size_t frame_size = static_cast<size_t>(row_bytes) * height;
+  if (row_bytes == padded_row) {
+    write(mapped, frame_size);  // already packed: straight from the mapping
+  } else {
+    scratch.resize(frame_size);
+    for (uint32_t y = 0; y < height; ++y) {
+      std::memcpy(scratch.data() + static_cast<size_t>(y) * row_bytes,
+                  mapped + static_cast<size_t>(y) * padded_row, row_bytes);
+    }
+    write(scratch.data(), frame_size);
   }
   wgpuBufferUnmap(staging);
+}
+
+std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
+                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height) {
+  std::vector<uint8_t> out, scratch;
+  read_staging(instance, staging, row_bytes, padded_row, height, scratch,
+               [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
   return out;
 }
 

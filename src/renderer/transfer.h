@@ -1,7 +1,9 @@
 #pragma once
 // The two host transfers of a frame: the upload into a texture, and the readback of
 // a texture through a mappable staging buffer with 256-byte rows.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "webgpu/handles.h"
@@ -19,7 +21,17 @@ void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint
 void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
                           uint32_t width, uint32_t height, uint32_t padded_row);
 
-// Maps `staging` once the submitted work is done, gathers `height` rows of `row_bytes`
+// Receives one finished frame: packed rows, valid only during the call.
+using FrameWriter = std::function<void(const uint8_t* data, size_t size)>;
+
+// Maps `staging` once the submitted work is done and hands the frame's packed rows to
+// `write`, then unmaps. Rows that need no repacking go out straight from the mapping;
+// otherwise they are gathered into `scratch` first. A failed mapping ends the process
+// (status 101).
+void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
+                  uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write);
+
+// The same into a new packed array. Maps `staging` once the submitted work is done, gathers `height` rows of `row_bytes`
 // into a packed array and unmaps. A failed mapping ends the process (status 101).
 std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
                                        uint32_t row_bytes, uint32_t padded_row, uint32_t height);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <ostream>
 #include <random>
 
 #include "gpu/cpu_model.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
-#include "renderer/pass_records.h"
+#include "renderer/pass_table.h"
 #include "support/params_from.h"
 
 namespace vesko {
@@ -69,7 +71,7 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
         half(half_c, [&](Vec2 uv) { return model::threshold(current.sample(uv), record<4>(r)); });
         break;
       case Pass::HalationCopy:
-        half(half_c, [&](Vec2 uv) { return model::gaussian_blur(current, uv, record<4>(r)); });
+        half(half_c, [&](Vec2 uv) { return model::gaussian_blur(current, uv, uniforms::identity_blur_params()); });
         break;
       case Pass::ScatterH:
         half(half_b, [&](Vec2 uv) { return model::scatter_blur(half_c, uv, record<12>(r)); });
@@ -84,7 +86,7 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
         full([&](Vec2 uv) { return model::aberration(current, uv, record<4>(r)); });
         break;
       case Pass::BloomCopy:
-        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(current, uv, record<4>(r)); });
+        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(current, uv, uniforms::identity_blur_params()); });
         break;
       case Pass::BloomBlurH:
         half(half_b, [&](Vec2 uv) { return model::gaussian_blur(half_a, uv, record<4>(r)); });
@@ -156,15 +158,27 @@ struct ChainCase {
   bool lut;
 };
 
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
 class Chain : public ::testing::TestWithParam<ChainCase> {};
 
+std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& params,
+                                          const std::vector<float>& lut, Fusion fusion) {
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, fusion);
+  if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
+  return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
+}
+
+// Both mappings onto GPU passes, the fused one and one pass per effect, against the
+// model of the chain.
 TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
   const ChainCase& c = GetParam();
   Params params = testing::params_from(c.settings);
   std::vector<float> lut = c.lut ? test_lut() : std::vector<float>{};
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr);
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
-  GpuRenderer& renderer = *std::get<std::unique_ptr<GpuRenderer>>(created);
+  for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
+  SCOPED_TRACE(fusion == Fusion::Fused ? "fused" : "one pass each");
+  std::unique_ptr<GpuRenderer> created = renderer_for(c, params, lut, fusion);
+  GpuRenderer& renderer = *created;
 
   for (uint32_t frame = 1; frame <= 2; ++frame) {
     std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
@@ -185,6 +199,35 @@ TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
     }
     EXPECT_LE(worst, 2) << "frame " << frame;
     EXPECT_LT(total / double(gpu.size()), 0.25) << "frame " << frame;
+  }
+  }
+}
+
+// Fusing passes only removes the half-float rounding between the effects it joins:
+// no byte moves by more than one level, and few move at all. (Grain stays off, as in
+// the model test: its lattice hash turns last-bit differences of the compiled
+// arithmetic into visible ones.)
+TEST_P(Chain, FusedPassesGiveTheFramesOfOnePassEach) {
+  const ChainCase& c = GetParam();
+  Params params = testing::params_from(c.settings);
+  std::vector<float> lut = c.lut ? test_lut() : std::vector<float>{};
+  std::unique_ptr<GpuRenderer> fused = renderer_for(c, params, lut, Fusion::Fused);
+  std::unique_ptr<GpuRenderer> reference = renderer_for(c, params, lut, Fusion::OnePassEach);
+  ASSERT_LE(fused->gpu_passes().size(), reference->gpu_passes().size());
+  for (uint32_t frame = 1; frame <= 2; ++frame) {
+    std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
+    std::vector<uint8_t> a = fused->render_frame(input.data());
+    std::vector<uint8_t> b = reference->render_frame(input.data());
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0;
+    double total = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const int d = std::abs(int(a[i]) - int(b[i]));
+      worst = std::max(worst, d);
+      total += d;
+    }
+    EXPECT_LE(worst, 1) << "frame " << frame;
+    EXPECT_LT(total / double(a.size()), 0.1) << "frame " << frame;
   }
 }
 

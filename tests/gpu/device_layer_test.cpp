@@ -16,7 +16,7 @@
 namespace vesko {
 namespace {
 
-// Returns its source unchanged; the uniform of the standard layout goes unused.
+// Returns its source unchanged.
 constexpr std::string_view kPassthrough = R"(
 @group(0) @binding(0) var src: texture_2d<f32>;
 @group(0) @binding(1) var samp: sampler;
@@ -47,7 +47,7 @@ TEST(DeviceLayer, PassThroughReproducesBytesAcrossRowPaddings) {
   for (auto [w, h] : sizes) {
     std::vector<uint8_t> input = random_bytes(size_t(w) * h * 4, w * 31 + h);
     std::vector<uint8_t> output =
-        testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h, {0, 0, 0, 0});
+        testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h);
     EXPECT_EQ(output, input) << w << "x" << h;
   }
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "gpu/shader_compare.h"
-#include "passes/shader_sources.h"
+#include "passes/stages.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
 
@@ -61,7 +61,7 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Image src = half_image(1, 1, {c.in});
-    const Rgba out = gpu_pass(shaders::threshold_wgsl, src, rec(record)).at(0, 0);
+    const Rgba out = gpu_pass(Stage::Threshold, src, rec(record)).at(0, 0);
     const Rgba& in = src.at(0, 0);
     const float tol = c.within + 1e-6f;
     EXPECT_NEAR(out.r, in.r * c.factor, tol);
@@ -77,7 +77,7 @@ TEST(ThresholdShader, MatchesModel) {
     return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
   });
   for (const Record16& record : {uniforms::threshold_params(render_constants()), Record16{0.2f, 0.9f, 0, 0}}) {
-    EXPECT_TRUE(pixel_local_matches(shaders::threshold_wgsl, src, rec(record),
+    EXPECT_TRUE(pixel_local_matches(Stage::Threshold, src, rec(record),
                                     [&](Rgba p) { return model::threshold(p, record); }));
   }
 }
@@ -85,7 +85,7 @@ TEST(ThresholdShader, MatchesModel) {
 // ---- gaussian blur -------------------------------------------------------------------
 
 Image blur(const Image& src, const Record16& record, uint32_t w, uint32_t h) {
-  return gpu_pass(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(record), w, h);
+  return gpu_pass(Stage::GaussianBlur, {{&src}}, rec(record), w, h);
 }
 
 TEST(GaussianBlurShader, TinySigmaCopies) {
@@ -140,7 +140,7 @@ TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
       want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * w, value.g * w, value.b * w, 1.0f};
     }
     EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
-    EXPECT_TRUE(pass_matches(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(c.record),
+    EXPECT_TRUE(pass_matches(Stage::GaussianBlur, {{&src}}, rec(c.record),
                              c.w, c.h, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
@@ -171,7 +171,7 @@ TEST(GaussianBlurShader, MatchesModel) {
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(shaders::gaussian_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(c.record),
+    EXPECT_TRUE(pass_matches(Stage::GaussianBlur, {{&src}}, rec(c.record),
                              9, 7, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
@@ -194,7 +194,7 @@ TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
 TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
   const Record48 record = scatter_record(true);
   const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
-  const Image out = gpu_pass(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&src}}, rec(record), 21, 3);
+  const Image out = gpu_pass(Stage::ScatterBlur, {{&src}}, rec(record), 21, 3);
   EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
 
   // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
@@ -224,16 +224,16 @@ TEST(ScatterBlurShader, MatchesModel) {
   });
   const Record48 vertical = scatter_record(false);
   const Record48 custom{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f};
-  EXPECT_TRUE(pass_matches(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&wide}}, rec(custom), 21, 3,
+  EXPECT_TRUE(pass_matches(Stage::ScatterBlur, {{&wide}}, rec(custom), 21, 3,
                            [&](Vec2 uv) { return model::scatter_blur(wide, uv, custom); }));
-  EXPECT_TRUE(pass_matches(shaders::scatter_blur_wgsl, LayoutKind::Standard, {{&tall}}, rec(vertical), 3, 21,
+  EXPECT_TRUE(pass_matches(Stage::ScatterBlur, {{&tall}}, rec(vertical), 3, 21,
                            [&](Vec2 uv) { return model::scatter_blur(tall, uv, vertical); }));
 }
 
 // ---- combine ---------------------------------------------------------------------------
 
 Image combine(const Image& base, const Image& scatter, const Image& core, const Record16& record) {
-  return gpu_pass(shaders::combine_wgsl, LayoutKind::Combine, {{&base}, {&scatter}, {&core}},
+  return gpu_pass(Stage::Combine, {{&base}, {&scatter}, {&core}},
                   rec(record), base.w, base.h);
 }
 
@@ -275,7 +275,7 @@ TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
   const Image core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
   });
-  EXPECT_TRUE(pass_matches(shaders::combine_wgsl, LayoutKind::Combine, {{&base}, {&scatter}, {&core}},
+  EXPECT_TRUE(pass_matches(Stage::Combine, {{&base}, {&scatter}, {&core}},
                            rec(record), 8, 6,
                            [&](Vec2 uv) { return model::combine(base, scatter, core, uv, record); }));
 }
@@ -283,7 +283,7 @@ TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
 // ---- screen blend --------------------------------------------------------------------
 
 Image blend(const Image& base, const Image& overlay, const Record16& record) {
-  return gpu_pass(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {&overlay}}, rec(record),
+  return gpu_pass(Stage::ScreenBlend, {{&base}, {&overlay}}, rec(record),
                   base.w, base.h);
 }
 
@@ -355,7 +355,7 @@ TEST(ScreenBlendShader, MatchesModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {c.overlay}},
+    EXPECT_TRUE(pass_matches(Stage::ScreenBlend, {{&base}, {c.overlay}},
                              rec(c.record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, *c.overlay, uv, c.record); }));
   }
@@ -363,7 +363,7 @@ TEST(ScreenBlendShader, MatchesModel) {
   for (float hue : {10.0f, 70.0f, 130.0f, 190.0f, 250.0f, 310.0f}) {
     SCOPED_TRACE(hue);
     const Record16 record{1.0f, hue, 1.0f, 0.0f};
-    EXPECT_TRUE(pass_matches(shaders::screen_blend_wgsl, LayoutKind::Blend, {{&base}, {&overlay}},
+    EXPECT_TRUE(pass_matches(Stage::ScreenBlend, {{&base}, {&overlay}},
                              rec(record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, overlay, uv, record); }));
   }

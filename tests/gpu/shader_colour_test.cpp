@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gpu/shader_compare.h"
-#include "passes/shader_sources.h"
+#include "passes/stages.h"
 #include "renderer/half_float.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
@@ -73,7 +73,7 @@ Image clamped_opaque(const Image& src) {
 }
 
 Image grade(const Image& src, const Record48& record) {
-  return gpu_pass(shaders::color_grade_wgsl, src, rec(record));
+  return gpu_pass(Stage::ColorGrade, src, rec(record));
 }
 
 // The output pass relies on this: the neutral record only clamps and sets alpha 1.
@@ -112,7 +112,7 @@ TEST(ColorGradeShader, MatchesModel) {
   const Image src = in_range_probe();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(shaders::color_grade_wgsl, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(Stage::ColorGrade, src, rec(c.record),
                                     [&](Rgba p) { return model::color_grade(p, c.record); },
                                     {3e-4f, 2e-3f}));
   }
@@ -208,8 +208,7 @@ TEST(ColorGradeShader, ReadsAnEightBitSource) {
   const Record48 record = uniforms::color_params(
       params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"),
       render_constants());
-  const Image out = gpu_pass(shaders::color_grade_wgsl, LayoutKind::Standard,
-                             {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
+  const Image out = gpu_pass(Stage::ColorGrade, {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
   EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::color_grade(p, record); }),
                           {3e-4f, 2e-3f}));
 }
@@ -224,7 +223,7 @@ TEST(ColorGradeOutputPass, QuantisesToTheNearestEightBitLevel) {
   std::vector<Rgba> texels;
   for (float v : values) texels.push_back({v, v, v, 0.5f});
   const Image src = row(texels);
-  const Image out = gpu_pass(shaders::color_grade_wgsl, LayoutKind::Standard, {{&src}},
+  const Image out = gpu_pass(Stage::ColorGrade, {{&src}},
                              rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
   for (uint32_t x = 0; x < src.w; ++x) {
     const float exact = clamp01(src.at(x, 0).r) * 255.0f;
@@ -250,7 +249,7 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
   }
   const std::vector<float> record = rec(kNeutralGrade);
   const std::vector<uint8_t> output =
-      ShaderRig::instance().run_bytes(shaders::color_grade_wgsl, input, 16, 16, record);
+      ShaderRig::instance().run_bytes(Stage::ColorGrade, input, 16, 16, record);
   ASSERT_EQ(output.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     EXPECT_EQ(output[i], i % 4 == 3 ? 255 : input[i]) << "byte " << i;
@@ -268,7 +267,7 @@ enum SplitField : size_t {
 const Record48 kSplitZero{};
 
 Image split(const Image& src, const Record48& record) {
-  return gpu_pass(shaders::split_tone_wgsl, src, rec(record));
+  return gpu_pass(Stage::SplitTone, src, rec(record));
 }
 
 TEST(SplitToneShader, LightnessSelectsShadowMidtoneOrHighlightTerms) {
@@ -364,7 +363,7 @@ TEST(SplitToneShader, MatchesModel) {
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(shaders::split_tone_wgsl, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(Stage::SplitTone, src, rec(c.record),
                                     [&](Rgba p) { return model::split_tone(p, c.record); }));
   }
 }
@@ -379,7 +378,7 @@ enum WheelField : size_t {
 const Record48 kNeutralWheels{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0};
 
 Image wheels(const Image& src, const Record48& record) {
-  return gpu_pass(shaders::color_wheels_wgsl, src, rec(record));
+  return gpu_pass(Stage::ColorWheels, src, rec(record));
 }
 
 TEST(ColorWheelsShader, NeutralRecordClampsToUnitRange) {
@@ -436,7 +435,7 @@ TEST(ColorWheelsShader, MatchesModel) {
   const Image src = wide_probe();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(shaders::color_wheels_wgsl, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(Stage::ColorWheels, src, rec(c.record),
                                     [&](Rgba p) { return model::color_wheels(p, c.record); },
                                     {2e-4f, 2e-3f}));
   }
@@ -448,7 +447,7 @@ const Record16 kToLinear = uniforms::colorspace_params(false);
 const Record16 kToSrgb = uniforms::colorspace_params(true);
 
 Image convert(const Image& src, const Record16& record) {
-  return gpu_pass(shaders::colorspace_wgsl, src, rec(record));
+  return gpu_pass(Stage::Colorspace, src, rec(record));
 }
 
 // The largest half at or below x > 0 and the next half above it.
@@ -484,7 +483,7 @@ TEST(ColorspaceShader, MatchesModelIncludingValuesOutsideUnitRange) {
   const Image src = wide_probe();
   for (const Record16& record : {kToLinear, kToSrgb}) {
     SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(pixel_local_matches(shaders::colorspace_wgsl, src, rec(record),
+    EXPECT_TRUE(pixel_local_matches(Stage::Colorspace, src, rec(record),
                                     [&](Rgba p) { return model::colorspace(p, record); },
                                     {2e-6f, 2e-3f}));
   }
@@ -535,7 +534,7 @@ std::vector<model::Rgb> lattice_of(F f) {
 }
 
 Image lut(const Image& src, const std::vector<model::Rgb>& lattice) {
-  return gpu_pass(shaders::lut3d_wgsl, LayoutKind::Lut, {{&src}}, {}, src.w, src.h,
+  return gpu_pass(Stage::Lut, {{&src}}, {}, src.w, src.h,
                   WGPUTextureFormat_RGBA32Float, &lattice);
 }
 

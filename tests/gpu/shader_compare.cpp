@@ -36,7 +36,7 @@ FloatImage to_rig(const Image& img) {
 
 }  // namespace
 
-Image gpu_pass(std::string_view fragment, LayoutKind layout, const std::vector<Input>& sources,
+Image gpu_pass(Stage stage, const std::vector<Input>& sources,
                const std::vector<float>& record, uint32_t w, uint32_t h, WGPUTextureFormat target,
                const std::vector<model::Rgb>* lattice) {
   std::vector<FloatImage> uploads;
@@ -49,7 +49,7 @@ Image gpu_pass(std::string_view fragment, LayoutKind layout, const std::vector<I
   if (lattice) {
     for (const model::Rgb& e : *lattice) lut_rgb.insert(lut_rgb.end(), {e.r, e.g, e.b});
   }
-  const FloatImage out = ShaderRig::instance().run(fragment, layout, rig_sources, record, w, h, target,
+  const FloatImage out = ShaderRig::instance().run(stage, rig_sources, record, w, h, target,
                                                    lattice ? &lut_rgb : nullptr);
   Image img(w, h);
   for (size_t i = 0; i < img.px.size(); ++i) {

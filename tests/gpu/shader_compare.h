@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the shader tests: tiny images in the form the GPU receives them,
-// one pass of a fragment source on the rig, and comparison with the CPU model.
+// one pass of an effect function on the rig, and comparison with the CPU model.
 //
 // Source images are built half-rounded (what an rgba16float upload stores), so the
 // model and the GPU start from identical values and only the shader arithmetic can
@@ -17,6 +17,7 @@
 
 #include "gpu/cpu_model.h"
 #include "gpu/shader_rig.h"
+#include "passes/stages.h"
 
 namespace vesko::testing {
 
@@ -43,15 +44,15 @@ struct Input {
   WGPUTextureFormat format = WGPUTextureFormat_RGBA16Float;
 };
 
-// One pass of `fragment` into a w x h target, read back as floats.
-Image gpu_pass(std::string_view fragment, LayoutKind layout, const std::vector<Input>& sources,
+// One pass of `stage` into a w x h target, read back as floats.
+Image gpu_pass(Stage stage, const std::vector<Input>& sources,
                const std::vector<float>& record, uint32_t w, uint32_t h,
                WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
                const std::vector<model::Rgb>* lattice = nullptr);
 
-// Shorthand for the common case: one same-sized rgba16float source, standard layout.
-inline Image gpu_pass(std::string_view fragment, const Image& src, const std::vector<float>& record) {
-  return gpu_pass(fragment, LayoutKind::Standard, {{&src}}, record, src.w, src.h);
+// Shorthand for the common case: one same-sized rgba16float source.
+inline Image gpu_pass(Stage stage, const Image& src, const std::vector<float>& record) {
+  return gpu_pass(stage, {{&src}}, record, src.w, src.h);
 }
 
 template <size_t N>
@@ -76,19 +77,19 @@ struct Tolerance {
 
 // The GPU pass of a pixel-local shader over `src` against the model applied per texel.
 template <typename F>
-::testing::AssertionResult pixel_local_matches(std::string_view fragment, const Image& src,
+::testing::AssertionResult pixel_local_matches(Stage stage, const Image& src,
                                                const std::vector<float>& record, F model_fn,
                                                Tolerance tol = {}) {
-  return images_near(gpu_pass(fragment, src, record), model::map_pixels(src, model_fn), tol);
+  return images_near(gpu_pass(stage, src, record), model::map_pixels(src, model_fn), tol);
 }
 
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
-::testing::AssertionResult pass_matches(std::string_view fragment, LayoutKind layout,
+::testing::AssertionResult pass_matches(Stage stage,
                                         const std::vector<Input>& sources,
                                         const std::vector<float>& record, uint32_t w, uint32_t h,
                                         F model_fn, Tolerance tol = {}) {
-  return images_near(gpu_pass(fragment, layout, sources, record, w, h), model::render(w, h, model_fn),
+  return images_near(gpu_pass(stage, sources, record, w, h), model::render(w, h, model_fn),
                      tol);
 }
 

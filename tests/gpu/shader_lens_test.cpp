@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "gpu/shader_compare.h"
-#include "passes/shader_sources.h"
+#include "passes/stages.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
 
@@ -29,9 +29,9 @@ Image opaque(const Image& src) {
 }
 
 template <typename F>
-::testing::AssertionResult matches(std::string_view fragment, const Image& src, const Record16& record,
+::testing::AssertionResult matches(Stage stage, const Image& src, const Record16& record,
                                    F model_fn, Tolerance tol = {}) {
-  return pass_matches(fragment, LayoutKind::Standard, {{&src}}, rec(record), src.w, src.h,
+  return pass_matches(stage, {{&src}}, rec(record), src.w, src.h,
                       [&](Vec2 uv) { return model_fn(src, uv, record); }, tol);
 }
 
@@ -39,21 +39,21 @@ template <typename F>
 
 TEST(AberrationShader, ZeroOffsetIsIdentity) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(shaders::aberration_wgsl, src, {0, 0, 0, 0}), opaque(src), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(Stage::Aberration, src, {0, 0, 0, 0}), opaque(src), {1e-6f, 1e-6f}));
 }
 
 TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   const Image src = gradient(9, 7);
   for (float offset : {0.2f, -0.1f, 1.0f}) {
     SCOPED_TRACE(offset);
-    const Rgba centre = gpu_pass(shaders::aberration_wgsl, src, {offset, 0, 0, 0}).at(4, 3);
+    const Rgba centre = gpu_pass(Stage::Aberration, src, {offset, 0, 0, 0}).at(4, 3);
     EXPECT_NEAR(centre.r, src.at(4, 3).r, 1e-6f);
     EXPECT_NEAR(centre.g, src.at(4, 3).g, 1e-6f);
     EXPECT_NEAR(centre.b, src.at(4, 3).b, 1e-6f);
   }
   // Offset 1: blue is read at the centre for every pixel, red twice as far out (the
   // corners read the edge texels), green where it is.
-  const Image out = gpu_pass(shaders::aberration_wgsl, src, {1.0f, 0, 0, 0});
+  const Image out = gpu_pass(Stage::Aberration, src, {1.0f, 0, 0, 0});
   for (uint32_t y = 0; y < 7; ++y) {
     for (uint32_t x = 0; x < 9; ++x) {
       EXPECT_NEAR(out.at(x, y).b, src.at(4, 3).b, 1e-6f) << x << "," << y;
@@ -69,7 +69,7 @@ TEST(AberrationShader, MatchesModel) {
   const Record16 from_settings = uniforms::aberration_params(params_from(R"({"aberration": 10})"));
   for (const Record16& record : {from_settings, Record16{0.05f, 0, 0, 0}, Record16{-0.15f, 0, 0, 0}}) {
     SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(matches(shaders::aberration_wgsl, src, record, model::aberration));
+    EXPECT_TRUE(matches(Stage::Aberration, src, record, model::aberration));
   }
 }
 
@@ -78,7 +78,7 @@ TEST(AberrationShader, MatchesModel) {
 enum GrainField : size_t { kSize = 0, kSaturation = 1, kTime = 2, kIso = 3 };
 
 Image grain(const Image& src, const Record16& record) {
-  return gpu_pass(shaders::grain_wgsl, src, rec(record));
+  return gpu_pass(Stage::Grain, src, rec(record));
 }
 
 // Every value of [0, 1] across the image, a different mix per channel.
@@ -203,14 +203,14 @@ TEST(GrainShader, MatchesModelWhereTheNoiseIsReproducible) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Image src = ramp(c.w, c.h);
-    EXPECT_TRUE(matches(shaders::grain_wgsl, src, c.record, model::grain, {2e-4f, 1e-3f}));
+    EXPECT_TRUE(matches(Stage::Grain, src, c.record, model::grain, {2e-4f, 1e-3f}));
   }
 }
 
 // ---- vignette ------------------------------------------------------------------------
 
 Image vignette(const Image& src, const Record16& record) {
-  return gpu_pass(shaders::vignette_wgsl, src, rec(record));
+  return gpu_pass(Stage::Vignette, src, rec(record));
 }
 
 TEST(VignetteShader, AngleZeroIsIdentity) {
@@ -259,7 +259,7 @@ TEST(VignetteShader, MatchesModel) {
       uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"));
   for (const Record16& record : {from_settings, Record16{1.2f, 0.75f, 0, 0}, Record16{2.5f, 1.5f, 0, 0}}) {
     SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(matches(shaders::vignette_wgsl, src, record, model::vignette));
+    EXPECT_TRUE(matches(Stage::Vignette, src, record, model::vignette));
   }
 }
 
@@ -267,7 +267,7 @@ TEST(VignetteShader, MatchesModel) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(shaders::camera_shake_wgsl, src, {0.0f, 60.0f, 78.0f, 17.0f}), src,
+  EXPECT_TRUE(images_near(gpu_pass(Stage::CameraShake, src, {0.0f, 60.0f, 78.0f, 17.0f}), src,
                           {1e-6f, 1e-6f}));
 }
 
@@ -276,7 +276,7 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   // each row shows the row below it, the last row repeats, alpha comes along.
   const Image src = gradient(6, 8);
   const float amplitude = (1.0f / 8.0f) / std::sin(1.3f);
-  const Image out = gpu_pass(shaders::camera_shake_wgsl, src, {amplitude, 60.0f, 78.0f, 0.0f});
+  const Image out = gpu_pass(Stage::CameraShake, src, {amplitude, 60.0f, 78.0f, 0.0f});
   Image want(6, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));
@@ -297,7 +297,7 @@ TEST(CameraShakeShader, MatchesModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(matches(shaders::camera_shake_wgsl, src, c.record, model::camera_shake));
+    EXPECT_TRUE(matches(Stage::CameraShake, src, c.record, model::camera_shake));
   }
 }
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "passes/compose.h"
 #include "passes/passes.h"
+#include "renderer/blur_kernels.h"
+#include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
 #include "renderer/transfer.h"
 
@@ -28,7 +31,7 @@ ShaderRig::ShaderRig() {
   if (auto* error = std::get_if<std::string>(&result)) throw std::runtime_error(*error);
   gpu_ = std::get<GpuDevice>(std::move(result));
   sampler_ = create_sampler(device());
-  for (int k = 0; k < 4; ++k) layouts_[k] = create_layout(device(), static_cast<LayoutKind>(k));
+  vertex_ = create_vertex_module(device());
 }
 
 gpu::Texture ShaderRig::upload(const Source& source) {
@@ -50,28 +53,58 @@ gpu::Texture ShaderRig::upload(const Source& source) {
   return texture;
 }
 
-std::vector<uint8_t> ShaderRig::draw(std::string_view fragment, LayoutKind layout_kind,
-                                     const std::vector<WGPUTexture>& sources, WGPUTexture lut,
-                                     const std::vector<float>& record, uint32_t width,
+std::vector<uint8_t> ShaderRig::record_bytes(Stage stage, const std::vector<float>& record,
+                                             uint32_t source_w, uint32_t source_h, uint32_t width,
+                                             uint32_t height) const {
+  auto bytes_of = [](const auto& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(p, p + sizeof value);
+  };
+  const Extent source{source_w, source_h}, target{width, height};
+  if (stage == Stage::GaussianBlur) {
+    uniforms::Record16 r{};
+    std::copy(record.begin(), record.begin() + 4, r.begin());
+    return bytes_of(gaussian_kernel(r, source, target));
+  }
+  if (stage == Stage::ScatterBlur) {
+    uniforms::Record48 r{};
+    std::copy(record.begin(), record.begin() + 12, r.begin());
+    return bytes_of(scatter_kernel(r, source, target));
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+  return std::vector<uint8_t>(p, p + record.size() * sizeof(float));
+}
+
+std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
+                                     WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
                                      uint32_t height, WGPUTextureFormat target_format,
                                      uint32_t bytes_per_pixel) {
   WGPUDevice dev = device();
   WGPUQueue queue = gpu_.queue.get();
-  WGPUBindGroupLayout layout = layouts_[static_cast<int>(layout_kind)].get();
-  gpu::RenderPipeline pipeline = create_pipeline(dev, fragment, layout, target_format);
+  gpu::BindGroupLayout layout = create_layout(dev, shader.bindings);
+  gpu::RenderPipeline pipeline = create_pipeline(dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
 
   gpu::Buffer uniform;
   if (!record.empty()) {
-    uniform = create_buffer(dev, nullptr, record.size() * sizeof(float),
-                            WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, uniform.get(), 0, record.data(), record.size() * sizeof(float));
+    uniform = create_buffer(dev, nullptr, record.size(), WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, uniform.get(), 0, record.data(), record.size());
   }
+  // Bound in the composed shader's order: textures as given (the LUT in place of a
+  // second source), the sampler at 1, the record where the shader has one.
   std::vector<gpu::TextureView> views;
   for (WGPUTexture t : sources) views.push_back(create_view(t));
   if (lut) views.push_back(create_view(lut, /*volume=*/true));
-  std::vector<WGPUTextureView> bound;
-  for (const gpu::TextureView& view : views) bound.push_back(view.get());
-  gpu::BindGroup bind_group = create_bind_group(dev, layout, bound, sampler_.get(), uniform.get());
+  std::vector<BoundResource> resources;
+  size_t next_view = 0;
+  for (BindingKind kind : shader.bindings) {
+    switch (kind) {
+      case BindingKind::Texture2d:
+      case BindingKind::Texture3d: resources.push_back({views.at(next_view++).get(), nullptr, nullptr}); break;
+      case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
+      case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
+    }
+  }
+  gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
 
   gpu::Texture target = create_texture(
       dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
@@ -91,8 +124,7 @@ std::vector<uint8_t> ShaderRig::draw(std::string_view fragment, LayoutKind layou
   return read_staging_rows(gpu_.instance.get(), staging.get(), row, padded, height);
 }
 
-FloatImage ShaderRig::run(std::string_view fragment, LayoutKind layout,
-                          const std::vector<Source>& sources, const std::vector<float>& record,
+FloatImage ShaderRig::run(Stage stage, const std::vector<Source>& sources, const std::vector<float>& record,
                           uint32_t width, uint32_t height, WGPUTextureFormat target_format,
                           const std::vector<float>* lut_rgb) {
   std::vector<gpu::Texture> textures;
@@ -103,20 +135,21 @@ FloatImage ShaderRig::run(std::string_view fragment, LayoutKind layout,
   }
   gpu::Texture lut;
   if (lut_rgb) {
-    std::vector<uint16_t> texels(size_t(33 * 33 * 33) * 4);
-    for (size_t i = 0; i < size_t(33 * 33 * 33); ++i) {
-      for (int c = 0; c < 3; ++c) texels[4 * i + c] = float_to_half((*lut_rgb)[3 * i + c]);
-      texels[4 * i + 3] = 0x3c00;
-    }
-    lut = create_texture(device(), {nullptr, 33, 33, 33, WGPUTextureDimension_3D,
+    std::vector<uint16_t> texels = lut_texels(*lut_rgb);
+    lut = create_texture(device(), {nullptr, kLutSize, kLutSize, kLutSize, WGPUTextureDimension_3D,
                                     WGPUTextureFormat_RGBA16Float,
                                     WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
-    upload_texture(gpu_.queue.get(), lut.get(), texels.data(), 33 * 8, 33, 33, 33);
+    upload_texture(gpu_.queue.get(), lut.get(), texels.data(), kLutSize * 8, kLutSize, kLutSize, kLutSize);
   }
 
+  const FloatImage& first = *sources.at(0).image;
+  const bool same_size = first.width == width && first.height == height;
+  const ComposedShader shader =
+      compose_shader({stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  std::vector<uint8_t> data = draw(fragment, layout, raw, lut.get(), record, width, height,
-                                   target_format, bytes ? 4 : 16);
+  std::vector<uint8_t> data =
+      draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
+           width, height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
   if (bytes) {
     for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
@@ -126,15 +159,32 @@ FloatImage ShaderRig::run(std::string_view fragment, LayoutKind layout,
   return out;
 }
 
-std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
-                                          uint32_t width, uint32_t height,
-                                          const std::vector<float>& record) {
+namespace {
+
+gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<uint8_t>& rgba,
+                          uint32_t width, uint32_t height) {
   gpu::Texture source = create_texture(
-      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA8Unorm,
-                 WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
-  upload_texture(gpu_.queue.get(), source.get(), rgba.data(), width * 4, width, height);
-  return draw(fragment, LayoutKind::Standard, {source.get()}, nullptr, record, width, height,
+      device, {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA8Unorm,
+               WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  upload_texture(queue, source.get(), rgba.data(), width * 4, width, height);
+  return source;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ShaderRig::run_bytes(Stage stage, const std::vector<uint8_t>& rgba, uint32_t width,
+                                          uint32_t height, const std::vector<float>& record) {
+  gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
+  return draw(compose_shader({stage}, FirstRead::SameTexel), {source.get()}, nullptr,
+              record_bytes(stage, record, width, height, width, height), width, height,
               WGPUTextureFormat_RGBA8Unorm, 4);
+}
+
+std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
+                                          uint32_t width, uint32_t height) {
+  gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
+  const ComposedShader shader{std::string(fragment), {BindingKind::Texture2d, BindingKind::Sampler}};
+  return draw(shader, {source.get()}, nullptr, {}, width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 }  // namespace vesko::testing

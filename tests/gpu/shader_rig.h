@@ -1,10 +1,12 @@
 #pragma once
-// Runs one fragment source as a full-screen pass on tiny images, on the machine's GPU
-// device, and reads the target back as floats. One device serves the whole test run.
+// Runs one effect function as a full-screen pass on tiny images, on the machine's GPU
+// device, through the same composition, bindings and kernels as the renderer, and
+// reads the target back as floats. One device serves the whole test run.
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "passes/stages.h"
 #include "renderer/gpu_device.h"
 #include "renderer/resources.h"
 
@@ -28,32 +30,38 @@ class ShaderRig {
  public:
   static ShaderRig& instance();  // brings the device up on first use
 
-  // Draws `fragment` into a width x height target of `target_format` with the sources
-  // bound in layout order (a 3D LUT, when given, is bound after the first source) and
-  // `record` as the uniform. The result as floats (RGBA8 targets as byte / 255).
-  FloatImage run(std::string_view fragment, LayoutKind layout, const std::vector<Source>& sources,
-                 const std::vector<float>& record, uint32_t width, uint32_t height,
+  // Draws `stage` into a width x height target of `target_format`: the first source is
+  // the pass's source, the others (or the 3D LUT, as RGB triples of a 33-point
+  // lattice) its further textures, and `record` its record (a blur's record is turned
+  // into its kernel as the renderer does). The result as floats (RGBA8 as byte / 255).
+  FloatImage run(Stage stage, const std::vector<Source>& sources, const std::vector<float>& record,
+                 uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
                  const std::vector<float>* lut_rgb = nullptr);
 
-  // Uploads RGBA8 bytes, draws one pass of `fragment` (standard layout) into an RGBA8
-  // target of the same size and returns the bytes.
+  // Uploads RGBA8 bytes, draws one pass of `stage` into an RGBA8 target of the same
+  // size and returns the bytes.
+  std::vector<uint8_t> run_bytes(Stage stage, const std::vector<uint8_t>& rgba, uint32_t width,
+                                 uint32_t height, const std::vector<float>& record);
+  // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
-                                 uint32_t width, uint32_t height, const std::vector<float>& record);
+                                 uint32_t width, uint32_t height);
 
   WGPUDevice device() const { return gpu_.device.get(); }
 
  private:
   ShaderRig();
   gpu::Texture upload(const Source& source);
-  std::vector<uint8_t> draw(std::string_view fragment, LayoutKind layout,
-                            const std::vector<WGPUTexture>& sources, WGPUTexture lut,
-                            const std::vector<float>& record, uint32_t width, uint32_t height,
-                            WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
+  // The bytes of the record as the stage's shader reads it.
+  std::vector<uint8_t> record_bytes(Stage stage, const std::vector<float>& record, uint32_t source_w,
+                                    uint32_t source_h, uint32_t width, uint32_t height) const;
+  std::vector<uint8_t> draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
+                            WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
+                            uint32_t height, WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
 
   GpuDevice gpu_;
   gpu::Sampler sampler_;
-  gpu::BindGroupLayout layouts_[4];
+  gpu::ShaderModule vertex_;
 };
 
 }  // namespace vesko::testing

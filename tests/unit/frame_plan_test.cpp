@@ -1,5 +1,6 @@
 // Which passes a frame runs, for the settings that shape the chain.
 #include "renderer/frame_plan.h"
+#include "renderer/pass_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,89 @@
+// Frame time of the renderer, steady state, for chains that differ by one effect, so
+// each effect's cost shows as a difference. Prints figures; it is not a test.
+//   vesko-profile [WIDTH HEIGHT [FRAMES]]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "json/reader.h"
+#include "params/params.h"
+#include "renderer/gpu_renderer.h"
+
+namespace {
+
+using namespace vesko;
+
+struct Config {
+  const char* name;
+  const char* params;
+};
+
+// Everything off but the grade and the output: the base every other line adds to.
+constexpr const char* kOff =
+    R"("no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
+       "no-vignette": true, "camera-shake-amount": 0)";
+
+Params params_of(const std::string& text) {
+  json::Value value;
+  std::string error;
+  if (!json::parse(text, value, error)) {
+    std::fprintf(stderr, "bad settings: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return Params(value.as_object());
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint32_t w = argc > 2 ? uint32_t(std::atoi(argv[1])) : 1920;
+  const uint32_t h = argc > 2 ? uint32_t(std::atoi(argv[2])) : 1080;
+  const int frames = argc > 3 ? std::atoi(argv[3]) : 5;
+  const std::string off = kOff;
+  auto only = [&](const char* on_key) {
+    std::string s = off;
+    s.replace(s.find(on_key), std::string(on_key).size() + 4, std::string(on_key) + "false");
+    return s;
+  };
+  const std::vector<std::pair<std::string, std::string>> configs = {
+      {"grade + output", off},
+      {"+ halation (with linear pair)", only(R"("no-halation": )")},
+      {"+ aberration (with linear pair)", only(R"("no-aberration": )")},
+      {"+ bloom (with linear pair)", only(R"("no-bloom": )")},
+      {"+ grain (with linear pair)", only(R"("no-grain": )")},
+      {"+ vignette (with linear pair)", only(R"("no-vignette": )")},
+      {"+ shake", off.substr(0, off.find(", \"camera-shake-amount\""))},
+      {"default", ""},
+  };
+  std::vector<uint8_t> frame(size_t(w) * h * 4);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t((i * 2654435761u) >> 24);
+
+  std::printf("%ux%u, %d frames after 2 warm-up frames, ms per frame (CPU ms per frame)\n", w, h, frames);
+  std::printf("| chain | fused | one GPU pass per effect |\n|---|---|---|\n");
+  for (const auto& [name, body] : configs) {
+    std::printf("| %s |", name.c_str());
+    for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
+      auto created = GpuRenderer::create(w, h, params_of("{" + body + "}"), nullptr, fusion);
+      auto& r = *std::get<std::unique_ptr<GpuRenderer>>(created);
+      auto sink = [](const uint8_t*, size_t) {};
+      for (int i = 0; i < 2; ++i) r.render_frame(frame.data(), sink);
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = cpu_seconds();
+      for (int i = 0; i < frames; ++i) r.render_frame(frame.data(), sink);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double cpu = cpu_seconds() - c0;
+      std::printf(" %.1f (%.1f) |", wall * 1000 / frames, cpu * 1000 / frames);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+}

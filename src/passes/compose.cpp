@@ -1,0 +1,82 @@
+#include "passes/compose.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "passes/shader_sources.h"
+
+namespace vesko {
+namespace {
+
+void replace_all(std::string& text, std::string_view from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string binding_line(size_t index, std::string_view declaration) {
+  return "@group(0) @binding(" + std::to_string(index) + ") var" + std::string(declaration) + ";\n";
+}
+
+}  // namespace
+
+ComposedShader compose_shader(const std::vector<Stage>& stages, FirstRead first_read) {
+  if (stages.empty()) throw std::logic_error("a composed pass needs at least one effect");
+  ComposedShader out;
+  out.bindings = {BindingKind::Texture2d, BindingKind::Sampler};
+
+  std::string& w = out.wgsl;
+  w += shaders::fragment_input_wgsl;
+  std::vector<const std::string_view*> included;
+  for (Stage stage : stages) {
+    const StageShader& s = stage_shader(stage);
+    if (std::find(included.begin(), included.end(), s.library) != included.end()) continue;
+    included.push_back(s.library);
+    w += '\n';
+    w += *s.library;
+  }
+
+  std::string bindings = binding_line(0, " src: texture_2d<f32>") + binding_line(1, " samp: sampler");
+  std::string body;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const StageShader& s = stage_shader(stages[i]);
+    if (s.reads_source && i > 0) {
+      throw std::logic_error(std::string(s.name) + " reads its source and must start a pass");
+    }
+    std::string call(s.call);
+    for (int t = 0; t < s.textures; ++t) {
+      const size_t index = out.bindings.size();
+      const std::string name = "t" + std::to_string(index);
+      bindings += binding_line(index, " " + name + (s.volume ? ": texture_3d<f32>" : ": texture_2d<f32>"));
+      out.bindings.push_back(s.volume ? BindingKind::Texture3d : BindingKind::Texture2d);
+      replace_all(call, "{t" + std::to_string(t) + "}", name);
+    }
+    if (!s.record_type.empty()) {
+      const size_t index = out.bindings.size();
+      const std::string name = "p" + std::to_string(index);
+      bindings += binding_line(index, "<uniform> " + name + ": " + std::string(s.record_type));
+      out.bindings.push_back(BindingKind::Uniform);
+      replace_all(call, "{p}", name);
+    }
+    replace_all(call, "{src}", "src");
+    if (i == 0 && !s.reads_source) {
+      body += first_read == FirstRead::SameTexel ? "  var c = textureLoad(src, f.pixel, 0);\n"
+                                                 : "  var c = textureSampleLevel(src, samp, uv, 0.0);\n";
+    }
+    replace_all(call, "{c}", "c");
+    body += (i == 0 && s.reads_source ? "  var c = " : "  c = ") + call + ";\n";
+    // Between effects the colour is cut as the half-float image between two separate
+    // passes would store it, so joining passes does not change the frames.
+    if (i + 1 < stages.size()) body += "  c = as_stored_half(c);\n";
+  }
+
+  w += '\n';
+  w += bindings;
+  w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f {\n";
+  w += "  let f = Frag(uv, vec2i(position.xy), vec2f(textureDimensions(src)));\n";
+  w += body;
+  w += "  return c;\n}\n";
+  return out;
+}
+
+}  // namespace vesko

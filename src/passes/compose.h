@@ -1,0 +1,29 @@
+#pragma once
+// Composes one fragment shader from a run of effect functions, so effects that only
+// read the pixel under them share a GPU pass instead of each writing and re-reading a
+// full-size image.
+#include <string>
+#include <vector>
+
+#include "passes/stages.h"
+
+namespace vesko {
+
+enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform };
+
+// How the first effect of a pass gets its colour when it does not read the source
+// itself: the source texel under the pixel (same-sized source), or a bilinear sample
+// at the pixel's uv (a source of another size, such as a downsampling read).
+enum class FirstRead { SameTexel, Filtered };
+
+struct ComposedShader {
+  std::string wgsl;
+  // Binding i of group 0: the source at 0, the sampler at 1, then for each effect in
+  // order its further textures and then its record, where it has them.
+  std::vector<BindingKind> bindings;
+};
+
+// `stages` runs in order; only the first may read the source itself.
+ComposedShader compose_shader(const std::vector<Stage>& stages, FirstRead first_read);
+
+}  // namespace vesko

@@ -1,0 +1,43 @@
+#pragma once
+// The effect functions of shaders/: what each one needs bound and how a composed pass
+// calls it. "What to draw" (which logical passes run, with which records) lives in the
+// renderer; this is only the WGSL side of each effect.
+#include <string_view>
+
+namespace vesko {
+
+enum class Stage {
+  Lut,
+  ColorGrade,
+  Colorspace,
+  Threshold,
+  BlurCopy,
+  GaussianBlur,
+  ScatterBlur,
+  Combine,
+  ScreenBlend,
+  Aberration,
+  Grain,
+  Vignette,
+  ColorWheels,
+  SplitTone,
+  CameraShake,
+};
+
+struct StageShader {
+  std::string_view name;
+  const std::string_view* library;  // WGSL source defining the function and its record type
+  std::string_view record_type;     // WGSL type of its uniform record; empty when it has none
+  // True when the function reads the pass's source itself, away from the pixel or
+  // through its own filtering: it can only be the first effect of a pass.
+  bool reads_source;
+  int textures;                     // further textures it is handed, bound after the source
+  bool volume;                      // those textures are 3D
+  // The call, with {c} the colour so far, {src} the source texture, {t0} {t1} the
+  // further textures and {p} the record.
+  std::string_view call;
+};
+
+const StageShader& stage_shader(Stage stage);
+
+}  // namespace vesko

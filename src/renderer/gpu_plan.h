@@ -1,0 +1,29 @@
+#pragma once
+// Maps the logical chain onto GPU passes. Consecutive full-size passes that only read
+// the pixel under them run as one GPU pass, composed from their effect functions; a
+// pass that reads its source elsewhere (aberration, shake, the blurs, the half-size
+// reads) starts a new one. The routing through the working textures is fixed here
+// once, since the chain is the same for every frame.
+#include <vector>
+
+#include "passes/compose.h"
+#include "renderer/frame_plan.h"
+
+namespace vesko {
+
+// The textures of the renderer, by role.
+enum class Texture { Src, WorkA, WorkB, HalfA, HalfB, HalfC, Lut, Output };
+
+struct GpuPass {
+  std::vector<Pass> passes;  // logical passes, in chain order
+  Texture source;
+  Texture target;
+  FirstRead first_read;
+  std::vector<Texture> inputs;  // the further textures of every pass, in binding order
+};
+
+enum class Fusion { Fused, OnePassEach };
+
+std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fusion);
+
+}  // namespace vesko
