@@ -1,6 +1,6 @@
 // Frame time of the renderer, steady state, for chains that differ by one effect, so
 // each effect's cost shows as a difference. Prints figures; it is not a test.
-//   vesko-profile [WIDTH HEIGHT [FRAMES]]
+//   vesko-profile [WIDTH HEIGHT [FRAMES [SETTINGS...]]]   (SETTINGS: '"grain-iso": 800')
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     s.replace(s.find(on_key), std::string(on_key).size() + 4, std::string(on_key) + "false");
     return s;
   };
-  const std::vector<std::pair<std::string, std::string>> configs = {
+  std::vector<std::pair<std::string, std::string>> configs = {
       {"grade + output", off},
       {"+ halation (with linear pair)", only(R"("no-halation": )")},
       {"+ aberration (with linear pair)", only(R"("no-aberration": )")},
@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
       {"+ shake", off.substr(0, off.find(", \"camera-shake-amount\""))},
       {"default", ""},
   };
+  // Further arguments replace the list: each one the inside of a settings object.
+  if (argc > 4) {
+    configs.clear();
+    for (int i = 4; i < argc; ++i) configs.emplace_back(argv[i], argv[i]);
+  }
   std::vector<uint8_t> frame(size_t(w) * h * 4);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t((i * 2654435761u) >> 24);
 
