@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace vesko {
@@ -90,6 +91,12 @@ void floats_to_halves(const float* in, uint16_t* out, size_t n) {
     return;
   }
   for (size_t i = 0; i < n; ++i) out[i] = float_to_half_software(in[i]);
+}
+
+float clamp_to_half_range(float x) {
+  constexpr float kMaxHalf = 65504.0f;
+  if (std::isnan(x)) return 0.0f;
+  return x > kMaxHalf ? kMaxHalf : (x < -kMaxHalf ? -kMaxHalf : x);
 }
 
 float half_to_float(uint16_t h) {
