@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/process.h"
+#include "main/signals.h"
 #include "renderer/gpu_renderer.h"
 
 namespace vesko {
@@ -80,8 +81,11 @@ void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
   const size_t frame_size = static_cast<size_t>(width) * height * 4;
   std::vector<uint8_t> input(frame_size, 0);
   InputReader reader;
+  install_stop_signals();
   while (reader.read_exact(input.data(), frame_size)) {
+    frame_started();  // SIGTERM and SIGINT wait until this frame is out
     renderer.render_frame(input.data(), write_frame);
+    frame_finished();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "main/init_loading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,9 @@
 
 namespace vesko {
 namespace {
+
+constexpr size_t kMaxInitFileBytes = size_t{64} << 20;
+constexpr const char* kTooLarge = "the file is larger than the 64 MiB an init message may have";
 
 [[noreturn]] void fail_file(std::string_view path, std::string_view reason) {
   fail(std::string("Failed to read init JSON file ").append(path).append(": ").append(reason));
@@ -22,6 +26,14 @@ std::string read_file(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail_file(path, os_error_text(errno));
 
+  // A regular file that is too large is refused before reading; anything else (a
+  // device such as /dev/zero, a FIFO) is refused once more than the limit has arrived.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) > kMaxInitFileBytes) {
+    fail_file(path, kTooLarge);
+  }
+
   std::string content;
   char chunk[65536];
   for (;;) {
@@ -29,6 +41,7 @@ std::string read_file(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_file(path, os_error_text(errno));  // a directory fails here
     if (n == 0) break;
+    if (content.size() + static_cast<size_t>(n) > kMaxInitFileBytes) fail_file(path, kTooLarge);
     content.append(chunk, static_cast<size_t>(n));
   }
   ::close(fd);

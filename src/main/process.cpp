@@ -5,10 +5,25 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <new>
 
 namespace vesko {
+namespace {
+
+// Called when an allocation fails anywhere in the program. It must not allocate
+// itself, so the line is a constant written in one call.
+void out_of_memory() {
+  static const char kLine[] = "Out of memory\n";
+  ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  std::_Exit(kOutOfMemoryStatus);
+}
+
+}  // namespace
 
 void prepare_process() {
+  std::set_new_handler(out_of_memory);
   std::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {

@@ -39,9 +39,10 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
   // (i mod 33, (i div 33) mod 33, i div 1089): the list order is the texel order.
   std::vector<float> rgba(kLutTexels * 4);
   for (size_t i = 0; i < kLutTexels; ++i) {
-    rgba[4 * i + 0] = lut[3 * i + 0];
-    rgba[4 * i + 1] = lut[3 * i + 1];
-    rgba[4 * i + 2] = lut[3 * i + 2];
+    // Entries beyond the half range saturate: infinite texels would filter to NaN.
+    rgba[4 * i + 0] = clamp_to_half_range(lut[3 * i + 0]);
+    rgba[4 * i + 1] = clamp_to_half_range(lut[3 * i + 1]);
+    rgba[4 * i + 2] = clamp_to_half_range(lut[3 * i + 2]);
     rgba[4 * i + 3] = 1.0f;
   }
   std::vector<uint16_t> halves(rgba.size());

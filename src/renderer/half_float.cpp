@@ -1,7 +1,9 @@
 #include "renderer/half_float.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace vesko {
@@ -29,7 +31,12 @@ uint32_t round_shift(uint32_t v, unsigned shift) {
 }
 
 // The functions below are compiled for F16C without the build enabling it globally, and
-// are reached only after the run-time check.
+// are reached only after the run-time check. Clang's versions of the conversion
+// intrinsics are macros built on compound literals, which -Wpedantic flags in C++.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wc99-extensions"
+#endif
 __attribute__((target("f16c"))) uint16_t hw_one(float x) {
   return static_cast<uint16_t>(_cvtss_sh(x, 0));
 }
@@ -42,6 +49,9 @@ __attribute__((target("f16c,avx"))) void hw_many(const float* in, uint16_t* out,
   }
   for (; i < n; ++i) out[i] = static_cast<uint16_t>(_cvtss_sh(in[i], 0));
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace
 
@@ -71,9 +81,17 @@ uint16_t float_to_half_software(float x) {
 }
 
 bool has_hardware_half() {
+  // CPUID leaf 1: F16C is ECX bit 29, AVX bit 28; OSXSAVE (bit 27) with XGETBV bits 1
+  // and 2 says the system saves the AVX registers. Read directly rather than through
+  // a compiler's feature query, which not every compiler accepts for "f16c".
   static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool f16c = (ecx >> 29) & 1u, avx = (ecx >> 28) & 1u, osxsave = (ecx >> 27) & 1u;
+    if (!f16c || !avx || !osxsave) return false;
+    uint32_t xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    return (xcr0_low & 0x6u) == 0x6u;
   }();
   return has;
 }
@@ -90,6 +108,12 @@ void floats_to_halves(const float* in, uint16_t* out, size_t n) {
     return;
   }
   for (size_t i = 0; i < n; ++i) out[i] = float_to_half_software(in[i]);
+}
+
+float clamp_to_half_range(float x) {
+  constexpr float kMaxHalf = 65504.0f;
+  if (std::isnan(x)) return 0.0f;
+  return x > kMaxHalf ? kMaxHalf : (x < -kMaxHalf ? -kMaxHalf : x);
 }
 
 float half_to_float(uint16_t h) {

@@ -23,6 +23,10 @@ uint16_t float_to_half_hardware(float x);
 // out[i] = float_to_half(in[i]) for i < n, eight at a time on F16C.
 void floats_to_halves(const float* in, uint16_t* out, size_t n);
 
+// The value clamped to the finite half range, -65504 to 65504, so that its conversion
+// saturates instead of overflowing to an infinity. A NaN becomes 0.
+float clamp_to_half_range(float x);
+
 // Exact widening (every half is a float). Signalling NaNs are passed through as such.
 float half_to_float(uint16_t h);
 

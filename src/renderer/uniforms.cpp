@@ -29,6 +29,40 @@ static_assert(kMaxBlurSigma * 3.0f <= static_cast<float>(kMaxBlurRadius),
 
 constexpr float kHalfPi = 1.5707964f;
 
+// Every intermediate image is rgba16float, whose largest finite value is 65504; a
+// larger result is stored as an infinity, which the next passes turn into NaN
+// (inf - inf, inf x 0). A factor that scales colours on the way into such an image (an
+// amount, an opacity, a mix weight far above 1) is held within this bound, so that
+// with colours in 0..1 the pass and the passes after it (grain at most doubles its
+// input) stay finite. At the bound the effect has long saturated to black or white,
+// which is what the formula gives for any larger factor.
+constexpr float kMaxColourFactor = 16384.0f;
+// The bleach-bypass result goes through the sRGB-to-linear curve (a power of 2.4)
+// before the next half-float image: 64 keeps it below about 20000 there.
+constexpr float kMaxBleachBypass = 64.0f;
+
+// Record values are finite. An infinite setting (a JSON number beyond the f32 range)
+// or a product that overflows would otherwise let a shader decide pixels by IEEE
+// special cases instead of by the formula; the largest finite value of the same sign
+// keeps every product with a colour in 0..1 finite. A NaN can only come from zero
+// times an infinite setting (or from an infinite hue), where every finite setting
+// gives zero, so it becomes 0. Finite values pass unchanged.
+float finite(float v) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  if (std::isnan(v)) return 0.0f;
+  return std::fmax(-kMax, std::fmin(v, kMax));
+}
+
+template <size_t N>
+std::array<float, N> finite(std::array<float, N> record) {
+  for (float& v : record) v = finite(v);
+  return record;
+}
+
+float bounded(float v, float limit) { return std::fmax(-limit, std::fmin(finite(v), limit)); }
+
+float colour_factor(float v) { return bounded(v, kMaxColourFactor); }
+
 struct Derived {
   uint32_t hw;
   uint32_t hh;
@@ -144,20 +178,22 @@ Record48 color_params(const Params& p, const RenderConstants& rc) {
   const Rgb c = hue_to_rgb(hue);
   const float k = fade * 0.05f;
 
-  return {
+  return finite(Record48{
       (1.0f - fade) * contrast,
       exposure * 0.1f,
       sat * rich,
       hi * (-0.5f) + 1.0f,
-      wb,
+      // The shader takes the logarithm of kelvin / 100; below 0 that is NaN, at 0 it
+      // gives the same fully red balance that the lowest positive temperatures give.
+      std::fmax(wb, 0.0f),
       tint / 100.0f,
-      bleach,
+      bounded(bleach, kMaxBleachBypass),
       0.0f,
       k * (s * (c.r - 1.0f) + 1.0f),
       k * (s * (c.g - 1.0f) + 1.0f),
       k * (s * (c.b - 1.0f) + 1.0f),
       0.0f,
-  };
+  });
 }
 
 Record16 threshold_params(const RenderConstants& rc) {
@@ -189,11 +225,11 @@ Record48 scatter_params(const Params& p, const RenderConstants& rc, const FrameI
 }
 
 Record16 combine_params(const Params& p, const RenderConstants& rc) {
-  return {p.num("halation-amount", 0.25f), rc.halationRing, 0.0f, 0.0f};
+  return {colour_factor(p.num("halation-amount", 0.25f)), rc.halationRing, 0.0f, 0.0f};
 }
 
 Record16 aberration_params(const Params& p) {
-  return {p.num("aberration", 0.3f) * 0.02f, 0.0f, 0.0f, 0.0f};
+  return finite(Record16{p.num("aberration", 0.3f) * 0.02f, 0.0f, 0.0f, 0.0f});
 }
 
 Record16 bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
@@ -208,7 +244,7 @@ Record16 bloom_blur_params(const Params& p, const RenderConstants& rc, const Fra
 
 Record16 blend_params(const Params& p) {
   // Hue 0 with tint 1 is fixed: the bloom tints its blurred copy pure red.
-  return {p.num("bloom-amount", 0.25f), 0.0f, 1.0f, 0.0f};
+  return {colour_factor(p.num("bloom-amount", 0.25f)), 0.0f, 1.0f, 0.0f};
 }
 
 Record16 grain_params(const Params& p, const FrameInfo& f) {
@@ -216,13 +252,14 @@ Record16 grain_params(const Params& p, const FrameInfo& f) {
   // The shader scales its lattice by 1 / (1 + size): -1 divides by zero and anything
   // below flips the lattice, so such sizes fall back to the default.
   if (size <= -1.0f) size = 0.0f;
-  return {size, p.num("grain-saturation", 0.3f), static_cast<float>(f.frame_index),
-          p.num("grain-iso", 400.0f)};
+  // The saturation scales the noise, which the shader adds to colours.
+  return finite(Record16{size, colour_factor(p.num("grain-saturation", 0.3f)),
+                         static_cast<float>(f.frame_index), p.num("grain-iso", 400.0f)});
 }
 
 Record16 vignette_params(const Params& p) {
-  return {p.num("vignette-amount", 0.25f) * kHalfPi,
-          p.num("vignette-size", 0.25f) * (-0.5f) + 1.0f, 0.0f, 0.0f};
+  return finite(Record16{p.num("vignette-amount", 0.25f) * kHalfPi,
+                         p.num("vignette-size", 0.25f) * (-0.5f) + 1.0f, 0.0f, 0.0f});
 }
 
 Record16 colorspace_params(bool to_srgb) {
@@ -230,11 +267,11 @@ Record16 colorspace_params(bool to_srgb) {
 }
 
 Record48 color_wheels_params(const Params& p) {
-  return {
+  return finite(Record48{
       p.num("lift-r", 0.0f),  p.num("lift-g", 0.0f),  p.num("lift-b", 0.0f),  0.0f,
       p.num("gamma-r", 1.0f), p.num("gamma-g", 1.0f), p.num("gamma-b", 1.0f), 0.0f,
       p.num("gain-r", 1.0f),  p.num("gain-g", 1.0f),  p.num("gain-b", 1.0f),  0.0f,
-  };
+  });
 }
 
 Record48 split_tone_params(const Params& p) {
@@ -245,8 +282,9 @@ Record48 split_tone_params(const Params& p) {
   const float hm = ((hc.r + hc.g) + hc.b) / 3.0f;
   const float ks = 0.3f;
   const float kh = p.num("split-tone-highlight-strength", 0.5f) * 0.3f;
-  // Red, blue, green: the field order of the shader's record.
-  return {
+  // Red, blue, green: the field order of the shader's record. The amount field is
+  // the weight of a mix with the original colour when neutrals are protected.
+  return finite(Record48{
       ((sc.r - sm) * amount) * ks,
       ((sc.b - sm) * amount) * ks,
       ((sc.g - sm) * amount) * ks,
@@ -256,10 +294,10 @@ Record48 split_tone_params(const Params& p) {
       ((hc.g - hm) * amount) * kh,
       0.0f,
       p.num("split-tone-pivot", 0.3f) * (-0.1f),
-      amount,
+      colour_factor(amount),
       p.flag("split-tone-protect-neutrals", false) ? 1.0f : 0.0f,
       0.0f,
-  };
+  });
 }
 
 Record16 shake_params(const Params& p, const FrameInfo& f) {
@@ -268,8 +306,8 @@ Record16 shake_params(const Params& p, const FrameInfo& f) {
   const float q = 30.0f / (rate + 0.01f);
   // The shader divides by both periods; the floor of 1 (NaN included) keeps them sane.
   const float period1 = (std::isnan(q) || q < 1.0f) ? 1.0f : q;
-  return {(amount * 3.0f) / static_cast<float>(f.width), period1, 1.3f * period1,
-          static_cast<float>(f.frame_index)};
+  return finite(Record16{(amount * 3.0f) / static_cast<float>(f.width), period1, 1.3f * period1,
+                         static_cast<float>(f.frame_index)});
 }
 
 bool color_wheels_active(const Params& p) {

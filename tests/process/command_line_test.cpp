@@ -1,6 +1,7 @@
 // The command line and the init message: which argument is read, inline text
 // against a file, and every start-up failure with its message and status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -189,6 +190,44 @@ TEST(CommandLine, InitFileFailures) {
       {"LUT one value short of the last triple", {short_lut}, "LUT", Match::kOneLineContaining, 1},
   };
   for (const Case& c : cases) expect_case(c);
+}
+
+// The init file is read up to 64 MiB; a larger one, or an endless device, is refused
+// with one line instead of being read until memory runs out.
+TEST(CommandLine, InitFilesBeyondTheSizeLimitAreRefused) {
+  TempDir dir;
+  const std::string oversized = dir.path() + "/oversized.json";
+  {
+    // Sparse: one byte past the limit without writing 64 MiB.
+    std::string first = "{";
+    dir.write_file("oversized.json", first);
+    ASSERT_EQ(::truncate(oversized.c_str(), (off_t{64} << 20) + 1), 0);
+  }
+  const std::string reason = "the file is larger than the 64 MiB an init message may have";
+  const std::vector<Case> cases = {
+      {"endless device", {"/dev/zero"}, read_error("/dev/zero", reason), Match::kExact, 1},
+      {"regular file one byte over", {oversized}, read_error(oversized, reason), Match::kExact, 1},
+  };
+  for (const Case& c : cases) expect_case(c);
+}
+
+// An allocation that fails ends the process with one line, not an abort. The address
+// space limit makes the growing read of /dev/zero fail before the size limit is met.
+TEST(CommandLine, RunningOutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  ProcessOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "ulimit -v 100000 && exec \"$0\" /dev/zero", VESKO_BINARY};
+  ProcessResult r = run_process(options);
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, "Out of memory\n");
+  EXPECT_TRUE(r.out.empty()) << r;
 }
 
 TEST(CommandLine, OnlyTheFirstArgumentIsRead) {

@@ -3,6 +3,7 @@
 // vanished reader.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -189,6 +190,46 @@ TEST(FrameStream, ReaderClosingStdoutIsAWriteError) {
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err, "stdout write error: Broken pipe (os error 32)\n");
   EXPECT_EQ(r.out.size(), kFrame);
+}
+
+// A host stops the filter with SIGTERM or SIGINT while its reader is slow: a frame
+// larger than the pipe is being written when the signal comes. The frame still goes
+// out whole, then the process ends by the signal. Between frames, blocked in a read,
+// the signal ends it at once.
+TEST(FrameStream, StopSignalsNeverTearAFrame) {
+  constexpr int kBigWidth = 256, kBigHeight = 256;  // 256 KiB, four times a pipe's buffer
+  constexpr size_t kBigFrame = size_t{kBigWidth} * kBigHeight * 4;
+  struct Case {
+    const char* name;
+    int signo;
+    bool mid_frame;
+  };
+  const Case cases[] = {
+      {"SIGTERM while a frame is written", SIGTERM, true},
+      {"SIGINT while a frame is written", SIGINT, true},
+      {"SIGTERM while waiting for input", SIGTERM, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessOptions options;
+    options.args = {default_init(kBigWidth, kBigHeight)};
+    options.timeout = std::chrono::seconds(60);
+    ChildProcess child(options);
+    if (c.mid_frame) {
+      // Once the first piece of output is read, the child is stuck in the middle of
+      // the frame: the test reads nothing more and the pipe holds only a quarter.
+      ASSERT_TRUE(child.write(noise(kBigFrame, 6)));
+      ASSERT_TRUE(child.read_exact(1).has_value());
+    } else {
+      ASSERT_TRUE(child.write(noise(kBigFrame, 7)));
+      ASSERT_TRUE(child.read_exact(kBigFrame).has_value());  // back in the read loop
+    }
+    child.send_signal(c.signo);
+    ProcessResult r = child.finish();
+    EXPECT_EQ(r.signal, c.signo) << r;
+    EXPECT_EQ(r.out.size(), kBigFrame) << r;
+    EXPECT_TRUE(r.err.empty()) << r;
+  }
 }
 
 }  // namespace

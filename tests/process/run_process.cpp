@@ -238,6 +238,10 @@ void ChildProcess::close_stdin() {
   if (pending_pos_ == pending_.size()) close_fd(in_fd_);
 }
 
+void ChildProcess::send_signal(int signo) {
+  if (!finished_ && pid_ > 0) ::kill(pid_, signo);
+}
+
 ProcessResult ChildProcess::finish() {
   close_stdin();
   while (!finished_ && (in_fd_ >= 0 || out_fd_ >= 0 || err_fd_ >= 0)) {

@@ -65,6 +65,8 @@ class ChildProcess {
   std::optional<std::string> read_exact(size_t size);
   // Closes stdin once the queued input is written.
   void close_stdin();
+  // Sends `signo` to the child (nothing once it has been waited for).
+  void send_signal(int signo);
   // Closes stdin, reads stdout and stderr to their end and waits for the child.
   // `out` holds every stdout byte, those already handed out by read_exact included.
   ProcessResult finish();

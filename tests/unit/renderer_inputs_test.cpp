@@ -1,6 +1,8 @@
 // What the renderer accepts and how it lays its inputs out, before any GPU work.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "renderer/gpu_renderer.h"
 #include "renderer/transfer.h"
 
@@ -38,6 +40,8 @@ TEST(RendererInputs, FrameSizeAndLutLengthAreCheckedFirst) {
   }
 }
 
+// Entries beyond the half range saturate at +-65504 (0x7bff, 0xfbff): an infinite
+// texel would filter to NaN on the GPU and turn bright table corners black.
 TEST(RendererInputs, LutBecomesHalfFloatTexelsInListOrder) {
   std::vector<float> lut(kLutTexels * 3 + 1, 0.25f);  // one stray value past the last triple
   const float first[3] = {1.0f, 0.5f, 65520.0f};
@@ -45,11 +49,18 @@ TEST(RendererInputs, LutBecomesHalfFloatTexelsInListOrder) {
   lut[3 * 1 + 0] = -2.0f;     // triple 1: texel (1, 0, 0)
   lut[3 * 33 + 1] = 65504.0f;  // triple 33: texel (0, 1, 0)
   lut[3 * 1089 + 2] = 0.0f;   // triple 1089: texel (0, 0, 1)
+  lut[3 * 2 + 0] = std::numeric_limits<float>::infinity();  // what 1e39 in the JSON becomes
+  lut[3 * 2 + 1] = -std::numeric_limits<float>::infinity();
+  lut[3 * 2 + 2] = -65520.0f;
 
   std::vector<uint16_t> texels = lut_texels(lut);
   ASSERT_EQ(texels.size() * 2, 287496u);  // 264 bytes a row, 33 rows, 33 images
-  const uint16_t texel0[4] = {0x3c00, 0x3800, 0x7c00, 0x3c00};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(texels[c], texel0[c]);
+  const uint16_t texel0[4] = {0x3c00, 0x3800, 0x7bff, 0x3c00};
+  const uint16_t texel2[4] = {0x7bff, 0xfbff, 0xfbff, 0x3c00};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(texels[c], texel0[c]);
+    EXPECT_EQ(texels[4 * 2 + c], texel2[c]);
+  }
   EXPECT_EQ(texels[4 * 1 + 0], 0xc000);
   EXPECT_EQ(texels[4 * 33 + 1], 0x7bff);
   EXPECT_EQ(texels[4 * 1089 + 2], 0x0000);

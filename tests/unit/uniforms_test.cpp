@@ -319,5 +319,113 @@ TEST(ColorWheels, RecordPassesValuesUnchanged) {
                                               0.7f, 0.8f, 0.9f, 0.0f}));
 }
 
+// Settings far outside their useful range, one at a time and in the combinations where
+// the arithmetic meets 0 x inf. A non-finite record value would let the shaders decide
+// pixels by IEEE special cases; every record here must be finite.
+TEST(ExtremeSettings, EveryColourRecordIsFinite) {
+  const char* names[] = {
+      "fade", "contrast", "exposure", "subtractive-sat", "richness", "highlights",
+      "white-balance", "tint", "bleach-bypass", "halation-amount", "aberration",
+      "bloom-amount", "grain-size", "grain-saturation", "grain-iso", "vignette-amount",
+      "vignette-size", "lift-r", "gamma-g", "gain-b", "split-tone-amount", "split-tone-pivot",
+      "split-tone-shadow-hue", "split-tone-highlight-strength", "split-tone-highlight-hue",
+      "camera-shake-amount", "camera-shake-rate"};
+  std::vector<json::Object> cases;
+  for (const char* name : names) {
+    for (double v : {1e39, -1e39, 1e30, -1e30, 65520.0, -65520.0}) {
+      cases.push_back({{name, v}, {"split-tone-amount", 1}});
+      cases.back()[name] = v;
+    }
+  }
+  cases.push_back({{"fade", 1}, {"contrast", 1e39}});
+  cases.push_back({{"fade", 1e39}, {"contrast", 0}});
+  cases.push_back({{"subtractive-sat", 1e30}, {"richness", 1e30}});
+  cases.push_back({{"subtractive-sat", 0}, {"richness", -1e39}});
+  cases.push_back({{"split-tone-amount", 1e39}, {"split-tone-shadow-hue", 0}});
+  cases.push_back({{"camera-shake-amount", 1e39}, {"camera-shake-rate", -0.01}});
+  cases.push_back({{"gain-r", 1e39}, {"lift-r", -1e39}});
+
+  auto expect_finite = [](const auto& record, const char* what) {
+    for (size_t i = 0; i < record.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(record[i])) << what << " field " << i << " is " << record[i];
+    }
+  };
+  for (const json::Object& values : cases) {
+    const Params p = settings(values);
+    std::string label;
+    for (const auto& [name, value] : values) {
+      label += name + "=" + (value.is_number() ? std::to_string(value.as_double()) : "?") + " ";
+    }
+    SCOPED_TRACE(label);
+    expect_finite(color_params(p, rc()), "ColorParams");
+    expect_finite(combine_params(p, rc()), "CombineParams");
+    expect_finite(aberration_params(p), "AberrationParams");
+    expect_finite(blend_params(p), "BlendParams");
+    expect_finite(grain_params(p, kFullHd), "GrainParams");
+    expect_finite(vignette_params(p), "VignetteParams");
+    expect_finite(color_wheels_params(p), "ColorWheelsParams");
+    expect_finite(split_tone_params(p), "SplitToneParams");
+    expect_finite(shake_params(p, kFullHd), "ShakeParams");
+  }
+}
+
+// Zero times an infinite setting takes the value that zero times any finite setting
+// gives; an infinity alone becomes the largest finite value of its sign.
+TEST(ExtremeSettings, InfiniteSettingsGiveDefinedRecords) {
+  struct Case {
+    const char* name;
+    json::Object values;
+    float expected;
+    int field;
+  };
+  const Case cases[] = {
+      {"fade 1 takes all contrast away", {{"fade", 1}, {"contrast", 1e39}}, 0.0f, 0},
+      {"no saturation times any richness", {{"subtractive-sat", 0}, {"richness", 1e39}}, 0.0f, 2},
+      {"gamma from infinite highlights", {{"highlights", 1e39}}, -std::numeric_limits<float>::max(), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(color_params(settings(c.values), rc())[c.field], c.expected);
+  }
+  // An infinite hue has no colour: the split tone offsets it gives are 0.
+  const Record48 split = split_tone_params(
+      settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}));
+  EXPECT_EQ(split[0], 0.0f);
+  EXPECT_EQ(split[1], 0.0f);
+  EXPECT_EQ(split[2], 0.0f);
+}
+
+// Factors that scale colours into half-float images stop where the result would no
+// longer fit; below that they pass unchanged.
+TEST(ExtremeSettings, ColourFactorsStayWithinTheHalfFloatRange) {
+  struct Case {
+    const char* name;
+    double value;
+    float expected;
+  };
+  auto field = [](const char* name, double v) -> float {
+    const Params p = settings({{name, v}, {"split-tone-protect-neutrals", true}});
+    const std::string n = name;
+    if (n == "bloom-amount") return blend_params(p)[0];
+    if (n == "halation-amount") return combine_params(p, rc())[0];
+    if (n == "grain-saturation") return grain_params(p, kFullHd)[1];
+    if (n == "split-tone-amount") return split_tone_params(p)[9];
+    if (n == "bleach-bypass") return color_params(p, rc())[6];
+    return color_params(p, rc())[4];  // white-balance
+  };
+  const Case cases[] = {
+      {"bloom-amount", 1e30, 16384.0f},       {"bloom-amount", -1e39, -16384.0f},
+      {"bloom-amount", 16000.0, 16000.0f},    {"halation-amount", 65520.0, 16384.0f},
+      {"grain-saturation", -1e30, -16384.0f}, {"split-tone-amount", 1e39, 16384.0f},
+      {"bleach-bypass", 65520.0, 64.0f},      {"bleach-bypass", 1.5, 1.5f},
+      // Below 0 kelvin the white balance takes a logarithm of a negative number.
+      {"white-balance", -65520.0, 0.0f},      {"white-balance", 1000.0, 1000.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    EXPECT_EQ(field(c.name, c.value), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace vesko::uniforms
