@@ -87,9 +87,11 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
        WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
   make(Texture::WorkA, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
   make(Texture::WorkB, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
-  make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kWorkUsage);
-  make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kWorkUsage);
-  make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kWorkUsage);
+  // The blur steps write the half-size images as storage textures.
+  const WGPUTextureUsage half_usage = kWorkUsage | WGPUTextureUsage_StorageBinding;
+  make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
+  make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
+  make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
   make(Texture::Output, nullptr, width_, height_, WGPUTextureFormat_RGBA8Unorm, kWorkUsage);
 
   if (lut) {
@@ -119,46 +121,94 @@ void GpuRenderer::create_uniforms() {
   }
 }
 
+namespace {
+
+bool is_blur(const GpuPass& g) {
+  const Stage stage = pass_info(g.passes.front()).stage;
+  return stage == Stage::GaussianBlur || stage == Stage::ScatterBlur;
+}
+
+}  // namespace
+
 void GpuRenderer::create_passes() {
   WGPUDevice device = gpu_.device.get();
   sampler_ = create_sampler(device);
   vertex_ = create_vertex_module(device);
-  // Pipelines are shared by passes with the same composed shader and target format
-  // (the two scatter steps, the two bloom blur steps).
-  std::vector<std::pair<std::string, size_t>> built;
+  // Blur steps wait for their kernels, on the first frame.
+  for (const GpuPass& g : gpu_passes_) encoded_.push_back(is_blur(g) ? EncodedPass{} : fragment_pass(g));
+}
 
-  for (const GpuPass& g : gpu_passes_) {
-    std::vector<Stage> stages;
-    for (Pass pass : g.passes) stages.push_back(pass_info(pass).stage);
-    ComposedShader shader = compose_shader(stages, g.first_read);
-    const WGPUTextureFormat format = g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm
-                                                                 : WGPUTextureFormat_RGBA16Float;
-    std::string key = shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16");
-    size_t index = built.size();
-    for (const auto& [k, i] : built) {
-      if (k == key) index = i;
-    }
-    if (index == built.size()) {
-      layouts_.push_back(create_layout(device, shader.bindings));
-      pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format));
-      built.emplace_back(std::move(key), index);
-    }
+GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
+  WGPUDevice device = gpu_.device.get();
+  std::vector<Stage> stages;
+  for (Pass pass : g.passes) stages.push_back(pass_info(pass).stage);
+  ComposedShader shader = compose_shader(stages, g.first_read);
+  const WGPUTextureFormat format = g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm
+                                                               : WGPUTextureFormat_RGBA16Float;
+  // Pipelines are shared by passes with the same composed shader and target format.
+  const std::string key = shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16");
+  size_t index = 0;
+  while (index < pipeline_keys_.size() && pipeline_keys_[index] != key) ++index;
+  if (index == pipeline_keys_.size()) {
+    layouts_.push_back(create_layout(device, shader.bindings));
+    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format));
+    pipeline_keys_.push_back(key);
+  }
 
-    // Bindings: the source, the sampler, then each pass's textures and record.
-    std::vector<BoundResource> resources;
-    resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
-    resources.push_back({nullptr, sampler_.get(), nullptr});
-    size_t next_input = 0;
-    for (Pass pass : g.passes) {
-      const PassInfo& info = pass_info(pass);
-      for (Image input : info.inputs) {
-        if (input == Image::None) continue;
-        resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
+  // Bindings: the source, the sampler, then each pass's textures and record.
+  std::vector<BoundResource> resources;
+  resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
+  resources.push_back({nullptr, sampler_.get(), nullptr});
+  size_t next_input = 0;
+  for (Pass pass : g.passes) {
+    const PassInfo& info = pass_info(pass);
+    for (Image input : info.inputs) {
+      if (input == Image::None) continue;
+      resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
+    }
+    if (info.record) resources.push_back({nullptr, nullptr, uniforms_[static_cast<size_t>(pass)].get()});
+  }
+  EncodedPass out;
+  out.pipeline = pipelines_[index].get();
+  out.bind_group = create_bind_group(device, layouts_[index].get(), resources);
+  out.target = views_[static_cast<size_t>(g.target)].get();
+  return out;
+}
+
+// The blurs work on the half-size images, whose records give their kernels.
+void GpuRenderer::create_blur_passes() {
+  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+  const Extent half{half_size(width_), half_size(height_)};
+  for (size_t i = 0; i < gpu_passes_.size(); ++i) {
+    const GpuPass& g = gpu_passes_[i];
+    if (!is_blur(g)) continue;
+    const Pass pass = g.passes.front();
+    const PassRecord r = pass_record(pass, params_, frame);
+    WGPUTextureView source = views_[static_cast<size_t>(g.source)].get();
+    WGPUTextureView target = views_[static_cast<size_t>(g.target)].get();
+    std::unique_ptr<BlurStep> step;
+    if (pass_info(pass).form == RecordForm::GaussianKernel) {
+      uniforms::Record16 record;
+      std::copy(r.values.begin(), r.values.begin() + 4, record.begin());
+      const BlurKernel k = gaussian_kernel(record, half, half);
+      if (runs_as_compute_blur(k.header)) {
+        step = std::make_unique<BlurStep>(gpu_.device.get(), k, source, target, WGPUTextureFormat_RGBA16Float,
+                                           half.width, half.height);
       }
-      if (info.record) resources.push_back({nullptr, nullptr, uniforms_[static_cast<size_t>(pass)].get()});
+    } else {
+      uniforms::Record48 record;
+      std::copy(r.values.begin(), r.values.end(), record.begin());
+      const ScatterKernel k = scatter_kernel(record, half, half);
+      if (runs_as_compute_blur(k.header)) {
+        step = std::make_unique<BlurStep>(gpu_.device.get(), k, source, target, WGPUTextureFormat_RGBA16Float,
+                                           half.width, half.height);
+      }
     }
-    encoded_.push_back({pipelines_[index].get(), create_bind_group(device, layouts_[index].get(), resources),
-                        views_[static_cast<size_t>(g.target)].get()});
+    if (step) {
+      encoded_[i].blur = std::move(step);
+    } else {
+      encoded_[i] = fragment_pass(g);
+    }
   }
 }
 
@@ -201,12 +251,17 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   WGPUDevice device = gpu_.device.get();
   WGPUQueue queue = gpu_.queue.get();
   upload_texture(queue, texture(Texture::Src), frame, width_ * 4, width_, height_);
+  if (!records_written_) create_blur_passes();
   write_records(!records_written_);
   records_written_ = true;
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
   for (const EncodedPass& pass : encoded_) {
-    run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target);
+    if (pass.blur) {
+      pass.blur->record(encoder.get());
+    } else {
+      run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target);
+    }
   }
   record_readback_copy(encoder.get(), texture(Texture::Output), staging_buffer_.get(), width_, height_,
                        padded_row_);

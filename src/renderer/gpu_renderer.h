@@ -10,6 +10,7 @@
 
 #include "params/params.h"
 #include "renderer/frame_plan.h"
+#include "passes/blur_step.h"
 #include "renderer/gpu_device.h"
 #include "renderer/gpu_plan.h"
 #include "renderer/transfer.h"
@@ -55,17 +56,23 @@ class GpuRenderer {
 
  private:
   GpuRenderer() = default;
+  struct EncodedPass;
   void create_textures(const std::vector<float>* lut);
   void create_uniforms();
   void create_passes();
+  EncodedPass fragment_pass(const GpuPass& g);
+  void create_blur_passes();
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
-  // What one GPU pass binds and renders into, made once: the chain never changes.
+  // What one GPU pass binds and renders into, made once: the chain never changes. A
+  // blur step is made on the first frame, once its kernel is known; it runs as a
+  // compute step when its taps allow, else as a fragment pass like the others.
   struct EncodedPass {
-    WGPURenderPipeline pipeline;  // owned by pipelines_
+    WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;
-    WGPUTextureView target;       // owned by views_
+    WGPUTextureView target = nullptr;       // owned by views_
+    std::unique_ptr<BlurStep> blur;
   };
 
   GpuDevice gpu_;
@@ -78,6 +85,7 @@ class GpuRenderer {
   gpu::ShaderModule vertex_;
   std::vector<gpu::BindGroupLayout> layouts_;
   std::vector<gpu::RenderPipeline> pipelines_;
+  std::vector<std::string> pipeline_keys_;  // composed shader and format of each pipeline
   gpu::Buffer uniforms_[kPassCount];  // one per logical pass that has a record
   std::vector<EncodedPass> encoded_;
   gpu::Buffer staging_buffer_;

@@ -53,6 +53,8 @@ using Buffer = Handle<WGPUBuffer, wgpuBufferRelease>;
 using CommandEncoder = Handle<WGPUCommandEncoder, wgpuCommandEncoderRelease>;
 using CommandBuffer = Handle<WGPUCommandBuffer, wgpuCommandBufferRelease>;
 using RenderPassEncoder = Handle<WGPURenderPassEncoder, wgpuRenderPassEncoderRelease>;
+using ComputePipeline = Handle<WGPUComputePipeline, wgpuComputePipelineRelease>;
+using ComputePassEncoder = Handle<WGPUComputePassEncoder, wgpuComputePassEncoderRelease>;
 
 // A view of s for the library; s must outlive the call it is passed to.
 inline WGPUStringView sv(std::string_view s) { return WGPUStringView{s.data(), s.size()}; }

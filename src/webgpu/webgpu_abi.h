@@ -39,6 +39,8 @@ typedef struct WGPUBindGroupLayoutImpl* WGPUBindGroupLayout;
 typedef struct WGPUBufferImpl* WGPUBuffer;
 typedef struct WGPUCommandBufferImpl* WGPUCommandBuffer;
 typedef struct WGPUCommandEncoderImpl* WGPUCommandEncoder;
+typedef struct WGPUComputePassEncoderImpl* WGPUComputePassEncoder;
+typedef struct WGPUComputePipelineImpl* WGPUComputePipeline;
 typedef struct WGPUDeviceImpl* WGPUDevice;
 typedef struct WGPUInstanceImpl* WGPUInstance;
 typedef struct WGPUPipelineLayoutImpl* WGPUPipelineLayout;
@@ -1343,6 +1345,35 @@ static_assert(offsetof(WGPURenderPassDescriptor, depthStencilAttachment) == 40);
 static_assert(offsetof(WGPURenderPassDescriptor, occlusionQuerySet) == 48);
 static_assert(offsetof(WGPURenderPassDescriptor, timestampWrites) == 56);
 
+struct WGPUComputeState {
+  WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  size_t constantCount;
+  const WGPUConstantEntry* constants;
+};
+static_assert(sizeof(WGPUComputeState) == 48);
+static_assert(offsetof(WGPUComputeState, entryPoint) == 16);
+static_assert(offsetof(WGPUComputeState, constantCount) == 32);
+
+struct WGPUComputePipelineDescriptor {
+  WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUPipelineLayout layout;
+  WGPUComputeState compute;
+};
+static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
+static_assert(offsetof(WGPUComputePipelineDescriptor, layout) == 24);
+static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
+
+struct WGPUComputePassDescriptor {
+  WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  const WGPUPassTimestampWrites* timestampWrites;
+};
+static_assert(sizeof(WGPUComputePassDescriptor) == 32);
+static_assert(offsetof(WGPUComputePassDescriptor, timestampWrites) == 24);
+
 struct WGPUCommandEncoderDescriptor {
   WGPUChainedStruct* nextInChain;
   WGPUStringView label;
@@ -1446,6 +1477,9 @@ void wgpuShaderModuleRelease(WGPUShaderModule shaderModule);
 WGPUFuture wgpuShaderModuleGetCompilationInfo(WGPUShaderModule shaderModule,
                                               WGPUCompilationInfoCallbackInfo callbackInfo);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
+WGPUComputePipeline wgpuDeviceCreateComputePipeline(WGPUDevice device,
+                                                    const WGPUComputePipelineDescriptor* descriptor);
+void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 
 WGPUFuture wgpuBufferMapAsync(WGPUBuffer buffer, WGPUMapMode mode, size_t offset, size_t size,
                               WGPUBufferMapCallbackInfo callbackInfo);
@@ -1475,5 +1509,18 @@ void wgpuRenderPassEncoderDraw(WGPURenderPassEncoder renderPassEncoder, uint32_t
                                uint32_t instanceCount, uint32_t firstVertex, uint32_t firstInstance);
 void wgpuRenderPassEncoderEnd(WGPURenderPassEncoder renderPassEncoder);
 void wgpuRenderPassEncoderRelease(WGPURenderPassEncoder renderPassEncoder);
+
+WGPUComputePassEncoder wgpuCommandEncoderBeginComputePass(WGPUCommandEncoder commandEncoder,
+                                                          const WGPUComputePassDescriptor* descriptor);
+void wgpuComputePassEncoderSetPipeline(WGPUComputePassEncoder computePassEncoder,
+                                       WGPUComputePipeline pipeline);
+void wgpuComputePassEncoderSetBindGroup(WGPUComputePassEncoder computePassEncoder, uint32_t groupIndex,
+                                        WGPUBindGroup group, size_t dynamicOffsetCount,
+                                        const uint32_t* dynamicOffsets);
+void wgpuComputePassEncoderDispatchWorkgroups(WGPUComputePassEncoder computePassEncoder,
+                                              uint32_t workgroupCountX, uint32_t workgroupCountY,
+                                              uint32_t workgroupCountZ);
+void wgpuComputePassEncoderEnd(WGPUComputePassEncoder computePassEncoder);
+void wgpuComputePassEncoderRelease(WGPUComputePassEncoder computePassEncoder);
 
 }  // extern "C"

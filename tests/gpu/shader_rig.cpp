@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
+#include "passes/blur_step.h"
 #include "passes/compose.h"
 #include "passes/passes.h"
 #include "renderer/blur_kernels.h"
@@ -75,6 +77,49 @@ std::vector<uint8_t> ShaderRig::record_bytes(Stage stage, const std::vector<floa
   return std::vector<uint8_t>(p, p + record.size() * sizeof(float));
 }
 
+// Copies `target` back through a staging buffer once the encoded work has run.
+std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder encoder, WGPUTexture target,
+                                     uint32_t width, uint32_t height, uint32_t bytes_per_pixel) {
+  const uint32_t row = width * bytes_per_pixel;
+  const uint32_t padded = padded_row_bytes(row);
+  gpu::Buffer staging = create_buffer(gpu.device.get(), "staging", uint64_t{padded} * height,
+                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  record_readback_copy(encoder.get(), target, staging.get(), width, height, padded);
+  gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  WGPUCommandBuffer submitted = commands.get();
+  wgpuQueueSubmit(gpu.queue.get(), 1, &submitted);
+  return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
+}
+
+std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(Stage stage, const std::vector<float>& record,
+                                                            WGPUTexture source, uint32_t width,
+                                                            uint32_t height, WGPUTextureFormat target_format,
+                                                            uint32_t bytes_per_pixel) {
+  if (stage != Stage::GaussianBlur && stage != Stage::ScatterBlur) return std::nullopt;
+  const Extent size{width, height};
+  gpu::Texture target = create_texture(
+      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
+                 WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
+  gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
+  std::unique_ptr<BlurStep> step;
+  if (stage == Stage::GaussianBlur) {
+    uniforms::Record16 r{};
+    std::copy(record.begin(), record.begin() + 4, r.begin());
+    const BlurKernel k = gaussian_kernel(r, size, size);
+    if (!runs_as_compute_blur(k.header)) return std::nullopt;
+    step = std::make_unique<BlurStep>(device(), k, source_view.get(), target_view.get(), target_format, width, height);
+  } else {
+    uniforms::Record48 r{};
+    std::copy(record.begin(), record.begin() + 12, r.begin());
+    const ScatterKernel k = scatter_kernel(r, size, size);
+    if (!runs_as_compute_blur(k.header)) return std::nullopt;
+    step = std::make_unique<BlurStep>(device(), k, source_view.get(), target_view.get(), target_format, width, height);
+  }
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
+  step->record(encoder.get());
+  return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
+}
+
 std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
                                      WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
                                      uint32_t height, WGPUTextureFormat target_format,
@@ -110,18 +155,10 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
       dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
             WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
   gpu::TextureView target_view = create_view(target.get());
-  const uint32_t row = width * bytes_per_pixel;
-  const uint32_t padded = padded_row_bytes(row);
-  gpu::Buffer staging = create_buffer(dev, "staging", uint64_t{padded} * height,
-                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(dev, nullptr));
   run_pass(encoder.get(), pipeline.get(), bind_group.get(), target_view.get());
-  record_readback_copy(encoder.get(), target.get(), staging.get(), width, height, padded);
-  gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-  WGPUCommandBuffer submitted = commands.get();
-  wgpuQueueSubmit(queue, 1, &submitted);
-  return read_staging_rows(gpu_.instance.get(), staging.get(), row, padded, height);
+  return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
 FloatImage ShaderRig::run(Stage stage, const std::vector<Source>& sources, const std::vector<float>& record,
@@ -144,17 +181,21 @@ FloatImage ShaderRig::run(Stage stage, const std::vector<Source>& sources, const
 
   const FloatImage& first = *sources.at(0).image;
   const bool same_size = first.width == width && first.height == height;
-  const ComposedShader shader =
-      compose_shader({stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  std::vector<uint8_t> data =
-      draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
-           width, height, target_format, bytes ? 4 : 16);
+  std::optional<std::vector<uint8_t>> data =
+      same_size ? compute_blur(stage, record, raw.at(0), width, height, target_format, bytes ? 4 : 16)
+                : std::nullopt;
+  if (!data) {
+    const ComposedShader shader =
+        compose_shader({stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+    data = draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
+                width, height, target_format, bytes ? 4 : 16);
+  }
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
   if (bytes) {
-    for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
+    for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float((*data)[i]) / 255.0f;
   } else {
-    std::memcpy(out.rgba.data(), data.data(), data.size());
+    std::memcpy(out.rgba.data(), data->data(), data->size());
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // device, through the same composition, bindings and kernels as the renderer, and
 // reads the target back as floats. One device serves the whole test run.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,7 @@ class ShaderRig {
   // Draws `stage` into a width x height target of `target_format`: the first source is
   // the pass's source, the others (or the 3D LUT, as RGB triples of a 33-point
   // lattice) its further textures, and `record` its record (a blur's record is turned
-  // into its kernel as the renderer does). The result as floats (RGBA8 as byte / 255).
+  // into its kernel, and run as a compute step where the renderer would). The result as floats (RGBA8 as byte / 255).
   FloatImage run(Stage stage, const std::vector<Source>& sources, const std::vector<float>& record,
                  uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
@@ -55,6 +56,11 @@ class ShaderRig {
   // The bytes of the record as the stage's shader reads it.
   std::vector<uint8_t> record_bytes(Stage stage, const std::vector<float>& record, uint32_t source_w,
                                     uint32_t source_h, uint32_t width, uint32_t height) const;
+  // A blur stage whose taps allow it runs as the renderer's compute step, from a
+  // `source` of the target's size; nothing when it runs as a fragment pass.
+  std::optional<std::vector<uint8_t>> compute_blur(Stage stage, const std::vector<float>& record,
+                                                   WGPUTexture source, uint32_t width, uint32_t height,
+                                                   WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
   std::vector<uint8_t> draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
                             WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
                             uint32_t height, WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
