@@ -22,6 +22,9 @@ fn linear_to_srgb(c: vec3f) -> vec3f {
 }
 
 fn colorspace(color: vec4f, params: ColorspaceParams) -> vec4f {
-  let rgb = select(srgb_to_linear(color.rgb), linear_to_srgb(color.rgb), params.direction > 0.5);
-  return vec4f(rgb, color.a);
+  // The direction is the same for every pixel, so only one curve is evaluated.
+  if (params.direction > 0.5) {
+    return vec4f(linear_to_srgb(color.rgb), color.a);
+  }
+  return vec4f(srgb_to_linear(color.rgb), color.a);
 }

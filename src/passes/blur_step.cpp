@@ -10,7 +10,7 @@ namespace {
 
 // Outputs summed by one invocation. More share more reads, but the shader is unrolled
 // and its compile time grows with them; 8 keeps a 33-tap step's compile short.
-constexpr int kRun = 8;
+constexpr int kRun = 16;
 constexpr uint32_t kGroup = 8;  // workgroup edge
 
 std::string literal(float v) {
