@@ -1,5 +1,6 @@
 #include "passes/blur_step.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace {
 
 // Outputs summed by one invocation. More share more reads, but the shader is unrolled
 // and its compile time grows with them; 8 keeps a 33-tap step's compile short.
-constexpr int kRun = 16;
+constexpr int kRun = 8;
 constexpr uint32_t kGroup = 8;  // workgroup edge
 
 std::string literal(float v) {
@@ -71,6 +72,23 @@ std::string blur_step_wgsl(const KernelHeader& header, const std::vector<std::ar
   }
   w += "}\n";
   return w;
+}
+
+std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, Stage stage, const float* record, Extent size,
+                                         WGPUTextureView source, WGPUTextureView target,
+                                         WGPUTextureFormat format) {
+  if (stage == Stage::ScatterBlur) {
+    uniforms::Record48 r;
+    std::copy(record, record + r.size(), r.begin());
+    const ScatterKernel k = scatter_kernel(r, size, size);
+    if (!runs_as_compute_blur(k.header)) return nullptr;
+    return std::make_unique<BlurStep>(device, k, source, target, format, size.width, size.height);
+  }
+  uniforms::Record16 r;
+  std::copy(record, record + r.size(), r.begin());
+  const BlurKernel k = gaussian_kernel(r, size, size);
+  if (!runs_as_compute_blur(k.header)) return nullptr;
+  return std::make_unique<BlurStep>(device, k, source, target, format, size.width, size.height);
 }
 
 BlurStep::BlurStep(WGPUDevice device, const BlurKernel& kernel, WGPUTextureView source,

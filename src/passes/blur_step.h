@@ -6,9 +6,11 @@
 // once the kernel is known.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "passes/stages.h"
 #include "renderer/blur_kernels.h"
 #include "webgpu/handles.h"
 
@@ -42,7 +44,14 @@ class BlurStep {
   uint32_t width_, height_;
 };
 
-// The compute shader of a step, for inspection by tests.
+// The step for a blur stage's record (BlurParams for Stage::GaussianBlur,
+// ScatterBlurParams for Stage::ScatterBlur) over a source and target of `size`; null
+// when its taps do not allow a compute step and it must run as a fragment pass.
+std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, Stage stage, const float* record, Extent size,
+                                         WGPUTextureView source, WGPUTextureView target,
+                                         WGPUTextureFormat format);
+
+// The compute shader of a step.
 std::string blur_step_wgsl(const KernelHeader& header, const std::vector<std::array<float, 3>>& weights,
                            bool per_channel, WGPUTextureFormat format);
 

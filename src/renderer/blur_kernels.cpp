@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vesko {
 namespace {
@@ -78,6 +79,22 @@ ScatterKernel scatter_kernel(const uniforms::Record48& record, Extent source, Ex
     for (int32_t i = 0; i <= r; ++i) k.weights[i][c] = static_cast<float>(w[i] / sum);
   }
   return k;
+}
+
+std::vector<uint8_t> kernel_bytes(Stage stage, const float* record, Extent source, Extent target) {
+  auto bytes_of = [](const auto& kernel) {
+    std::vector<uint8_t> out(sizeof kernel);
+    std::memcpy(out.data(), &kernel, sizeof kernel);
+    return out;
+  };
+  if (stage == Stage::ScatterBlur) {
+    uniforms::Record48 r;
+    std::copy(record, record + r.size(), r.begin());
+    return bytes_of(scatter_kernel(r, source, target));
+  }
+  uniforms::Record16 r;
+  std::copy(record, record + r.size(), r.begin());
+  return bytes_of(gaussian_kernel(r, source, target));
 }
 
 }  // namespace vesko

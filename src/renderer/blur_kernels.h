@@ -3,7 +3,9 @@
 // blur's weights depend only on the tap and the record, never on the pixel, so the
 // shaders only sum. The layouts mirror BlurKernel and ScatterKernel in the WGSL.
 #include <cstdint>
+#include <vector>
 
+#include "passes/stages.h"
 #include "renderer/uniforms.h"
 
 namespace vesko {
@@ -38,5 +40,9 @@ struct Extent {
 BlurKernel gaussian_kernel(const uniforms::Record16& record, Extent source, Extent target);
 // From ScatterBlurParams. Each channel is normalised on its own.
 ScatterKernel scatter_kernel(const uniforms::Record48& record, Extent source, Extent target);
+
+// The kernel of a blur stage's record (BlurParams for Stage::GaussianBlur,
+// ScatterBlurParams for Stage::ScatterBlur) as the bytes its shader reads.
+std::vector<uint8_t> kernel_bytes(Stage stage, const float* record, Extent source, Extent target);
 
 }  // namespace vesko

@@ -115,8 +115,8 @@ void GpuRenderer::create_uniforms() {
                             info.stage == Stage::SplitTone
                         ? 48
                         : 16;
-    if (info.form == RecordForm::GaussianKernel) size = sizeof(BlurKernel);
-    if (info.form == RecordForm::ScatterKernel) size = sizeof(ScatterKernel);
+    if (info.stage == Stage::GaussianBlur) size = sizeof(BlurKernel);
+    if (info.stage == Stage::ScatterBlur) size = sizeof(ScatterKernel);
     uniforms_[static_cast<size_t>(pass)] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
   }
 }
@@ -184,31 +184,11 @@ void GpuRenderer::create_blur_passes() {
     if (!is_blur(g)) continue;
     const Pass pass = g.passes.front();
     const PassRecord r = pass_record(pass, params_, frame);
-    WGPUTextureView source = views_[static_cast<size_t>(g.source)].get();
-    WGPUTextureView target = views_[static_cast<size_t>(g.target)].get();
-    std::unique_ptr<BlurStep> step;
-    if (pass_info(pass).form == RecordForm::GaussianKernel) {
-      uniforms::Record16 record;
-      std::copy(r.values.begin(), r.values.begin() + 4, record.begin());
-      const BlurKernel k = gaussian_kernel(record, half, half);
-      if (runs_as_compute_blur(k.header)) {
-        step = std::make_unique<BlurStep>(gpu_.device.get(), k, source, target, WGPUTextureFormat_RGBA16Float,
-                                           half.width, half.height);
-      }
-    } else {
-      uniforms::Record48 record;
-      std::copy(r.values.begin(), r.values.end(), record.begin());
-      const ScatterKernel k = scatter_kernel(record, half, half);
-      if (runs_as_compute_blur(k.header)) {
-        step = std::make_unique<BlurStep>(gpu_.device.get(), k, source, target, WGPUTextureFormat_RGBA16Float,
-                                           half.width, half.height);
-      }
-    }
-    if (step) {
-      encoded_[i].blur = std::move(step);
-    } else {
-      encoded_[i] = fragment_pass(g);
-    }
+    encoded_[i].blur = make_blur_step(gpu_.device.get(), pass_info(pass).stage, r.values.data(), half,
+                                      views_[static_cast<size_t>(g.source)].get(),
+                                      views_[static_cast<size_t>(g.target)].get(),
+                                      WGPUTextureFormat_RGBA16Float);
+    if (!encoded_[i].blur) encoded_[i] = fragment_pass(g);
   }
 }
 
@@ -221,27 +201,14 @@ void GpuRenderer::write_records(bool all) {
   const Extent half{half_size(width_), half_size(height_)};
   for (Pass pass : plan_) {
     const PassInfo& info = pass_info(pass);
-    if (!info.record || !(all || info.per_frame)) continue;
     WGPUBuffer buffer = uniforms_[static_cast<size_t>(pass)].get();
+    if (!info.record || !buffer || !(all || info.per_frame)) continue;
     const PassRecord r = info.record(params_, frame);
-    switch (info.form) {
-      case RecordForm::Plain:
-        wgpuQueueWriteBuffer(queue, buffer, 0, r.values.data(), sizeof(float) * r.count);
-        break;
-      case RecordForm::GaussianKernel: {
-        uniforms::Record16 record;
-        std::copy(r.values.begin(), r.values.begin() + 4, record.begin());
-        const BlurKernel k = gaussian_kernel(record, half, half);
-        wgpuQueueWriteBuffer(queue, buffer, 0, &k, sizeof k);
-        break;
-      }
-      case RecordForm::ScatterKernel: {
-        uniforms::Record48 record;
-        std::copy(r.values.begin(), r.values.end(), record.begin());
-        const ScatterKernel k = scatter_kernel(record, half, half);
-        wgpuQueueWriteBuffer(queue, buffer, 0, &k, sizeof k);
-        break;
-      }
+    if (info.stage == Stage::GaussianBlur || info.stage == Stage::ScatterBlur) {
+      const std::vector<uint8_t> kernel = kernel_bytes(info.stage, r.values.data(), half, half);
+      wgpuQueueWriteBuffer(queue, buffer, 0, kernel.data(), kernel.size());
+    } else {
+      wgpuQueueWriteBuffer(queue, buffer, 0, r.values.data(), sizeof(float) * r.count);
     }
   }
 }

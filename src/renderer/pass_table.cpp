@@ -53,33 +53,29 @@ PassRecord shake(const Params& p, const FrameInfo& f) { return from(uniforms::sh
 PassRecord output(const Params&, const FrameInfo&) { return from(uniforms::neutral_color_params()); }
 
 // In the order of the Pass enum. The downsampling copies are the blur with its
-// identity record, which reduces to the filtered read: they need no record.
+// identity record, which reduces to the filtered read: they need no record. The blurs'
+// records reach the GPU as per-tap kernels (blur_kernels.h).
 const PassInfo kPasses[] = {
-    {"lut", Stage::Lut, I::Current, I::Next, {I::Lut, I::None}, nullptr, false, RecordForm::Plain},
-    {"grade", Stage::ColorGrade, I::Current, I::Next, kNoInputs, grade, false, RecordForm::Plain},
-    {"to-linear", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_linear, false, RecordForm::Plain},
-    {"halation-threshold", Stage::Threshold, I::Current, I::HalfC, kNoInputs, threshold, false,
-     RecordForm::Plain},
-    {"halation-copy", Stage::BlurCopy, I::Current, I::HalfC, kNoInputs, nullptr, false, RecordForm::Plain},
-    {"scatter-h", Stage::ScatterBlur, I::HalfC, I::HalfB, kNoInputs, scatter_h, false,
-     RecordForm::ScatterKernel},
-    {"scatter-v", Stage::ScatterBlur, I::HalfB, I::HalfA, kNoInputs, scatter_v, false,
-     RecordForm::ScatterKernel},
-    {"combine", Stage::Combine, I::Current, I::Next, {I::HalfA, I::HalfC}, combine, false, RecordForm::Plain},
-    {"aberration", Stage::Aberration, I::Current, I::Next, kNoInputs, aberration, false, RecordForm::Plain},
-    {"bloom-copy", Stage::BlurCopy, I::Current, I::HalfA, kNoInputs, nullptr, false, RecordForm::Plain},
-    {"bloom-blur-h", Stage::GaussianBlur, I::HalfA, I::HalfB, kNoInputs, bloom_h, false,
-     RecordForm::GaussianKernel},
-    {"bloom-blur-v", Stage::GaussianBlur, I::HalfB, I::HalfA, kNoInputs, bloom_v, false,
-     RecordForm::GaussianKernel},
-    {"blend", Stage::ScreenBlend, I::Current, I::Next, {I::HalfA, I::None}, blend, false, RecordForm::Plain},
-    {"grain", Stage::Grain, I::Current, I::Next, kNoInputs, grain, true, RecordForm::Plain},
-    {"vignette", Stage::Vignette, I::Current, I::Next, kNoInputs, vignette, false, RecordForm::Plain},
-    {"to-srgb", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_srgb, false, RecordForm::Plain},
-    {"color-wheels", Stage::ColorWheels, I::Current, I::Next, kNoInputs, wheels, false, RecordForm::Plain},
-    {"split-tone", Stage::SplitTone, I::Current, I::Next, kNoInputs, split_tone, false, RecordForm::Plain},
-    {"shake", Stage::CameraShake, I::Current, I::Next, kNoInputs, shake, true, RecordForm::Plain},
-    {"output", Stage::ColorGrade, I::Current, I::Output, kNoInputs, output, false, RecordForm::Plain},
+    {"lut", Stage::Lut, I::Current, I::Next, {I::Lut, I::None}, nullptr, false},
+    {"grade", Stage::ColorGrade, I::Current, I::Next, kNoInputs, grade, false},
+    {"to-linear", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_linear, false},
+    {"halation-threshold", Stage::Threshold, I::Current, I::HalfC, kNoInputs, threshold, false},
+    {"halation-copy", Stage::BlurCopy, I::Current, I::HalfC, kNoInputs, nullptr, false},
+    {"scatter-h", Stage::ScatterBlur, I::HalfC, I::HalfB, kNoInputs, scatter_h, false},
+    {"scatter-v", Stage::ScatterBlur, I::HalfB, I::HalfA, kNoInputs, scatter_v, false},
+    {"combine", Stage::Combine, I::Current, I::Next, {I::HalfA, I::HalfC}, combine, false},
+    {"aberration", Stage::Aberration, I::Current, I::Next, kNoInputs, aberration, false},
+    {"bloom-copy", Stage::BlurCopy, I::Current, I::HalfA, kNoInputs, nullptr, false},
+    {"bloom-blur-h", Stage::GaussianBlur, I::HalfA, I::HalfB, kNoInputs, bloom_h, false},
+    {"bloom-blur-v", Stage::GaussianBlur, I::HalfB, I::HalfA, kNoInputs, bloom_v, false},
+    {"blend", Stage::ScreenBlend, I::Current, I::Next, {I::HalfA, I::None}, blend, false},
+    {"grain", Stage::Grain, I::Current, I::Next, kNoInputs, grain, true},
+    {"vignette", Stage::Vignette, I::Current, I::Next, kNoInputs, vignette, false},
+    {"to-srgb", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_srgb, false},
+    {"color-wheels", Stage::ColorWheels, I::Current, I::Next, kNoInputs, wheels, false},
+    {"split-tone", Stage::SplitTone, I::Current, I::Next, kNoInputs, split_tone, false},
+    {"shake", Stage::CameraShake, I::Current, I::Next, kNoInputs, shake, true},
+    {"output", Stage::ColorGrade, I::Current, I::Output, kNoInputs, output, false},
 };
 static_assert(std::size(kPasses) == static_cast<size_t>(Pass::Output) + 1, "one row per pass");
 

@@ -23,9 +23,6 @@ struct PassRecord {
   uint32_t count = 0;  // 0: the pass has no record
 };
 
-// How the record reaches the GPU: as it is, or turned into per-tap blur weights.
-enum class RecordForm { Plain, GaussianKernel, ScatterKernel };
-
 struct PassInfo {
   std::string_view name;
   Stage stage;
@@ -36,7 +33,6 @@ struct PassInfo {
   // only by the builders that need them, so a chain without them never parses them.
   PassRecord (*record)(const Params& params, const uniforms::FrameInfo& frame);
   bool per_frame;  // the record follows the frame counter
-  RecordForm form;
 };
 
 const PassInfo& pass_info(Pass pass);

@@ -58,20 +58,8 @@ gpu::Texture ShaderRig::upload(const Source& source) {
 std::vector<uint8_t> ShaderRig::record_bytes(Stage stage, const std::vector<float>& record,
                                              uint32_t source_w, uint32_t source_h, uint32_t width,
                                              uint32_t height) const {
-  auto bytes_of = [](const auto& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-  };
-  const Extent source{source_w, source_h}, target{width, height};
-  if (stage == Stage::GaussianBlur) {
-    uniforms::Record16 r{};
-    std::copy(record.begin(), record.begin() + 4, r.begin());
-    return bytes_of(gaussian_kernel(r, source, target));
-  }
-  if (stage == Stage::ScatterBlur) {
-    uniforms::Record48 r{};
-    std::copy(record.begin(), record.begin() + 12, r.begin());
-    return bytes_of(scatter_kernel(r, source, target));
+  if (stage == Stage::GaussianBlur || stage == Stage::ScatterBlur) {
+    return kernel_bytes(stage, record.data(), {source_w, source_h}, {width, height});
   }
   const auto* p = reinterpret_cast<const uint8_t*>(record.data());
   return std::vector<uint8_t>(p, p + record.size() * sizeof(float));
@@ -96,25 +84,13 @@ std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(Stage stage, const s
                                                             uint32_t height, WGPUTextureFormat target_format,
                                                             uint32_t bytes_per_pixel) {
   if (stage != Stage::GaussianBlur && stage != Stage::ScatterBlur) return std::nullopt;
-  const Extent size{width, height};
   gpu::Texture target = create_texture(
       device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
-  std::unique_ptr<BlurStep> step;
-  if (stage == Stage::GaussianBlur) {
-    uniforms::Record16 r{};
-    std::copy(record.begin(), record.begin() + 4, r.begin());
-    const BlurKernel k = gaussian_kernel(r, size, size);
-    if (!runs_as_compute_blur(k.header)) return std::nullopt;
-    step = std::make_unique<BlurStep>(device(), k, source_view.get(), target_view.get(), target_format, width, height);
-  } else {
-    uniforms::Record48 r{};
-    std::copy(record.begin(), record.begin() + 12, r.begin());
-    const ScatterKernel k = scatter_kernel(r, size, size);
-    if (!runs_as_compute_blur(k.header)) return std::nullopt;
-    step = std::make_unique<BlurStep>(device(), k, source_view.get(), target_view.get(), target_format, width, height);
-  }
+  std::unique_ptr<BlurStep> step = make_blur_step(device(), stage, record.data(), {width, height},
+                                                  source_view.get(), target_view.get(), target_format);
+  if (!step) return std::nullopt;
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step->record(encoder.get());
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
