@@ -9,17 +9,10 @@ struct BlurParams {
   _pad: f32,
 };
 
-// The kernel the renderer derives from BlurParams: weights[i] (four to a vector) is
-// the normalised weight of the taps at +i and -i. When the taps fall on the centres
-// of the source's texels, `step` is that whole-texel offset and they are read without
-// filtering; otherwise `step` is zero and they are sampled at uv + direction * i.
+// The kernel the renderer derives from BlurParams: weights[i], four to a vector, is
+// the normalised weight of the taps at +i and -i.
 struct BlurKernel {
-  direction: vec2f,
-  step: vec2i,
-  radius: i32,
-  _pad0: i32,
-  _pad1: i32,
-  _pad2: i32,
+  header: KernelHeader,
   weights: array<vec4f, 65>,
 };
 
@@ -29,18 +22,18 @@ fn blur_weight(k: ptr<uniform, BlurKernel>, i: i32) -> f32 {
 
 fn gaussian_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, BlurKernel>) -> vec4f {
   var color: vec3f;
-  if (any((*k).step != vec2i(0))) {
+  if (any((*k).header.step != vec2i(0))) {
     let last = vec2i(textureDimensions(src)) - 1;
     color = blur_weight(k, 0) * textureLoad(src, f.pixel, 0).rgb;
-    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
-      let a = textureLoad(src, clamp(f.pixel + (*k).step * i, vec2i(0), last), 0).rgb;
-      let b = textureLoad(src, clamp(f.pixel - (*k).step * i, vec2i(0), last), 0).rgb;
+    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+      let a = textureLoad(src, clamp(f.pixel + (*k).header.step * i, vec2i(0), last), 0).rgb;
+      let b = textureLoad(src, clamp(f.pixel - (*k).header.step * i, vec2i(0), last), 0).rgb;
       color = color + blur_weight(k, i) * (a + b);
     }
   } else {
     color = blur_weight(k, 0) * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
-    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
-      let d = (*k).direction * f32(i);
+    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+      let d = (*k).header.direction * f32(i);
       let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
       let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
       color = color + blur_weight(k, i) * (a + b);

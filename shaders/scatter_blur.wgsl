@@ -11,32 +11,26 @@ struct ScatterBlurParams {
   psf1: vec2f,
 };
 
-// weights[i].rgb: the normalised per-channel weight of the taps at +i and -i. `step`
-// and `direction` as in BlurKernel.
+// weights[i].rgb: the normalised per-channel weight of the taps at +i and -i.
 struct ScatterKernel {
-  direction: vec2f,
-  step: vec2i,
-  radius: i32,
-  _pad0: i32,
-  _pad1: i32,
-  _pad2: i32,
+  header: KernelHeader,
   weights: array<vec4f, 257>,
 };
 
 fn scatter_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, ScatterKernel>) -> vec4f {
   var color: vec3f;
-  if (any((*k).step != vec2i(0))) {
+  if (any((*k).header.step != vec2i(0))) {
     let last = vec2i(textureDimensions(src)) - 1;
     color = (*k).weights[0].rgb * textureLoad(src, f.pixel, 0).rgb;
-    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
-      let a = textureLoad(src, clamp(f.pixel + (*k).step * i, vec2i(0), last), 0).rgb;
-      let b = textureLoad(src, clamp(f.pixel - (*k).step * i, vec2i(0), last), 0).rgb;
+    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+      let a = textureLoad(src, clamp(f.pixel + (*k).header.step * i, vec2i(0), last), 0).rgb;
+      let b = textureLoad(src, clamp(f.pixel - (*k).header.step * i, vec2i(0), last), 0).rgb;
       color = color + (*k).weights[i].rgb * (a + b);
     }
   } else {
     color = (*k).weights[0].rgb * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
-    for (var i: i32 = 1; i <= (*k).radius; i = i + 1) {
-      let d = (*k).direction * f32(i);
+    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+      let d = (*k).header.direction * f32(i);
       let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
       let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
       color = color + (*k).weights[i].rgb * (a + b);

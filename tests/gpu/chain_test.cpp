@@ -169,6 +169,23 @@ std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& para
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }
 
+// The largest and the mean absolute difference of two frames, in 8-bit levels.
+struct Difference {
+  int worst = 0;
+  double mean = 0;
+};
+
+Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  Difference d;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const int level = std::abs(int(a[i]) - int(b[i]));
+    d.worst = std::max(d.worst, level);
+    d.mean += level;
+  }
+  d.mean /= double(a.size());
+  return d;
+}
+
 // Both mappings onto GPU passes, the fused one and one pass per effect, against the
 // model of the chain.
 TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
@@ -176,30 +193,20 @@ TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
   Params params = testing::params_from(c.settings);
   std::vector<float> lut = c.lut ? test_lut() : std::vector<float>{};
   for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
-  SCOPED_TRACE(fusion == Fusion::Fused ? "fused" : "one pass each");
-  std::unique_ptr<GpuRenderer> created = renderer_for(c, params, lut, fusion);
-  GpuRenderer& renderer = *created;
-
-  for (uint32_t frame = 1; frame <= 2; ++frame) {
-    std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
-    std::vector<uint8_t> gpu = renderer.render_frame(input.data());
-    std::vector<uint8_t> expected = model_frame(params, input, c.w, c.h, frame, c.lut ? &lut : nullptr);
-    ASSERT_EQ(gpu.size(), expected.size());
-    // Bilinear weights on the GPU are quantised, and half floats round between passes:
-    // about one 8-bit level, occasionally two where neighbours differ a lot.
-    int worst = 0;
-    double total = 0;
-    for (size_t i = 0; i < gpu.size(); ++i) {
-      const int d = std::abs(int(gpu[i]) - int(expected[i]));
-      worst = std::max(worst, d);
-      total += d;
-      if (i % 4 == 3) {
-        EXPECT_EQ(gpu[i], 255);
-      }
+    SCOPED_TRACE(fusion == Fusion::Fused ? "fused" : "one pass each");
+    std::unique_ptr<GpuRenderer> renderer = renderer_for(c, params, lut, fusion);
+    for (uint32_t frame = 1; frame <= 2; ++frame) {
+      std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
+      std::vector<uint8_t> gpu = renderer->render_frame(input.data());
+      std::vector<uint8_t> expected = model_frame(params, input, c.w, c.h, frame, c.lut ? &lut : nullptr);
+      ASSERT_EQ(gpu.size(), expected.size());
+      for (size_t i = 3; i < gpu.size(); i += 4) EXPECT_EQ(gpu[i], 255);
+      // Bilinear weights on the GPU are quantised, and half floats round between passes:
+      // about one 8-bit level, occasionally two where neighbours differ a lot.
+      const Difference d = difference(gpu, expected);
+      EXPECT_LE(d.worst, 2) << "frame " << frame;
+      EXPECT_LT(d.mean, 0.25) << "frame " << frame;
     }
-    EXPECT_LE(worst, 2) << "frame " << frame;
-    EXPECT_LT(total / double(gpu.size()), 0.25) << "frame " << frame;
-  }
   }
 }
 
@@ -219,15 +226,9 @@ TEST_P(Chain, FusedPassesGiveTheFramesOfOnePassEach) {
     std::vector<uint8_t> a = fused->render_frame(input.data());
     std::vector<uint8_t> b = reference->render_frame(input.data());
     ASSERT_EQ(a.size(), b.size());
-    int worst = 0;
-    double total = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      const int d = std::abs(int(a[i]) - int(b[i]));
-      worst = std::max(worst, d);
-      total += d;
-    }
-    EXPECT_LE(worst, 1) << "frame " << frame;
-    EXPECT_LT(total / double(a.size()), 0.1) << "frame " << frame;
+    const Difference d = difference(a, b);
+    EXPECT_LE(d.worst, 1) << "frame " << frame;
+    EXPECT_LT(d.mean, 0.1) << "frame " << frame;
   }
 }
 
