@@ -30,9 +30,11 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut);
 class GpuRenderer {
  public:
   // Brings up the device and creates every resource. The error text is one of the
-  // device bring-up failures; the inputs must have passed check_renderer_inputs.
+  // device bring-up failures; the inputs must have passed check_renderer_inputs. The
+  // frame counter starts at `frame_index`, so the first frame renders with one more.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
-      uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut);
+      uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
+      uint32_t frame_index = 0);
 
   // Processes one frame of width x height x 4 bytes and returns the result, same layout.
   std::vector<uint8_t> render_frame(const uint8_t* frame);
