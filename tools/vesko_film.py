@@ -13,6 +13,7 @@ Where things are found, first match wins:
 - ffmpeg and ffprobe: $PATH.
 """
 import argparse
+import hashlib
 import json
 import math
 import os
@@ -186,6 +187,9 @@ class Clip:
             self.matrix = "bt709" if hd else "bt601"
         full = v.get("color_range") == "pc" or self.pix_fmt.startswith("yuvj")
         self.range = "pc" if full else "tv"
+        # Where the video starts on the file's time line, which seeking counts from.
+        self.offset = max(0.0, (_number(v.get("start_time")) or 0.0)
+                          - (_number(info.get("format", {}).get("start_time")) or 0.0))
         duration = _number(v.get("duration")) or _number(info.get("format", {}).get("duration"))
         self.duration = duration
         self.frames = None
@@ -198,11 +202,16 @@ class Clip:
         self.audio = [s for s in streams if s.get("codec_type") == "audio"]
         self.subtitles = [s for s in streams if s.get("codec_type") == "subtitle"]
 
-    def frames_from(self, start_seconds):
-        """Frames left after skipping to `start_seconds`, or None when unknown."""
-        if self.frames is None:
-            return None
-        return max(0, self.frames - round(start_seconds * float(self.rate)))
+    def first_index(self, seconds):
+        """The number, from 0, of the first frame at or after `seconds`."""
+        if seconds <= 0:
+            return 0
+        return max(0, math.ceil((seconds - self.offset) * float(self.rate) - 1e-6))
+
+    def seek_point(self, index):
+        """A time for ffmpeg's -ss that decoding starts exactly at frame `index`:
+        half a frame before it, which no rounding of time stamps can cross."""
+        return 0.0 if index == 0 else self.offset + (index - 0.5) / float(self.rate)
 
 
 def _ratio(text):
@@ -226,6 +235,7 @@ def _frame_rate(stream):
 
 
 def _number(text):
+    """A positive finite number from ffprobe's text, else None."""
     try:
         value = float(text)
     except (TypeError, ValueError):
@@ -334,11 +344,15 @@ class Children:
 
     def __init__(self):
         self.procs = []  # (name, Popen, stderr file)
+        self.stop_signals = {}
 
-    def start(self, name, command, **kwargs):
+    def start(self, name, command, stop_signal=signal.SIGTERM, **kwargs):
+        """Starts a child; `stop_signal` is what stop() sends it first (GNU parallel
+        ends its jobs at once on SIGINT, but lets them finish on SIGTERM)."""
         err = tempfile.TemporaryFile()
         proc = subprocess.Popen(command, stderr=err, start_new_session=True, **kwargs)
         self.procs.append((name, proc, err))
+        self.stop_signals[proc.pid] = stop_signal
         return proc
 
     def message(self, name):
@@ -359,7 +373,7 @@ class Children:
         for _, proc, _ in self.procs:
             if proc.poll() is None:
                 try:
-                    proc.terminate()
+                    proc.send_signal(self.stop_signals[proc.pid])
                 except ProcessLookupError:
                     pass
         # A child blocked on one of our pipes sees the signal only when its read or
@@ -370,7 +384,10 @@ class Children:
             try:
                 proc.wait(max(0.0, deadline - time.monotonic()))
             except subprocess.TimeoutExpired:
-                proc.kill()
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)  # with whatever it started
+                except ProcessLookupError:
+                    pass
                 proc.wait()
 
     def wait(self):
@@ -395,11 +412,17 @@ class Children:
 class Progress:
     """"frame 120/480  12.3 fps  0:29 left" on standard error, only on a terminal."""
 
-    def __init__(self, total, enabled):
+    def __init__(self, total, enabled, label="frame"):
         self.total = total
         self.enabled = enabled
+        self.label = label
         self.started = time.monotonic()
         self.shown = 0.0
+
+    def chunks(self, done, count):
+        if self.enabled:
+            sys.stderr.write(f"\rchunks done {done}/{count}\x1b[K")
+            sys.stderr.flush()
 
     def update(self, done, final=False):
         if not self.enabled:
@@ -410,7 +433,8 @@ class Progress:
         self.shown = now
         elapsed = max(now - self.started, 1e-6)
         fps = done / elapsed
-        line = f"frame {done}" + (f"/{self.total}" if self.total else "") + f"  {fps:.1f} fps"
+        line = (f"{self.label} {done}" + (f"/{self.total}" if self.total else "")
+                + f"  {fps:.1f} fps")
         if self.total and not final and fps > 0:
             left = max(0, self.total - done) / fps
             line += f"  {int(left // 60)}:{int(left % 60):02d} left"
@@ -428,12 +452,16 @@ def write_init(path, message):
 
 def filter_frames(children, clip, decoder, filter_cmd, sink, progress):
     """Decoder -> filter -> this process -> sink (a Popen taking frames on stdin, or a
-    list that collects them). Returns the number of frames passed on; raises FilmError
-    naming the child that failed first."""
+    list that collects them); without a filter command the decoded frames go to the
+    sink as they are. Returns the number of frames passed on; raises FilmError naming
+    the child that failed first."""
     frame_size = clip.width * clip.height * 4
     dec = children.start("decode", decoder, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-    flt = children.start("filter", filter_cmd, stdin=dec.stdout, stdout=subprocess.PIPE)
-    dec.stdout.close()  # the filter holds the only read end now
+    if filter_cmd is None:
+        flt = dec
+    else:
+        flt = children.start("filter", filter_cmd, stdin=dec.stdout, stdout=subprocess.PIPE)
+        dec.stdout.close()  # the filter holds the only read end now
     done = 0
     sink_broke = False
     while True:
@@ -455,7 +483,7 @@ def filter_frames(children, clip, decoder, filter_cmd, sink, progress):
         raise FilmError(f"encoding failed: {children.message('encode')}")
     flt.wait()
     dec.wait()
-    if flt.returncode != 0:
+    if filter_cmd is not None and flt.returncode != 0:
         children.stop()
         raise FilmError(f"vesko-gpu: {children.message('filter')}")
     if dec.returncode != 0:
@@ -474,13 +502,17 @@ def settings(args, here):
     return params
 
 
-def init_message(args, clip, here, ffmpeg, ffprobe):
+def init_message(args, clip, here, ffmpeg, ffprobe, first=0):
+    """The init message for filming from frame `first` (from 0) on: its grain and shake
+    are those that a film of the whole clip has there."""
     message = {"width": clip.width, "height": clip.height, "params": settings(args, here)}
     if args.lut:
         try:
             message["lut"] = vesko_lut.init_list(vesko_lut.load(args.lut, ffmpeg, ffprobe))
         except vesko_lut.LutError as e:
             raise FilmError(str(e)) from None
+    if first > 0:
+        message["first-frame"] = first + 1
     return message
 
 
@@ -500,38 +532,54 @@ def check_output(path, overwrite, option="OUTPUT"):
         raise FilmError(f"the folder of {option} does not exist: {folder}")
 
 
-def film(args, here, ffmpeg, ffprobe, filter_path, work):
-    clip = probe(ffprobe, args.input)
+def film_range(args, clip):
+    """(seconds to start at, number of the first frame from 0, frame count or None for
+    all the rest) of the part of the clip to film."""
     start = parse_time(args.start) if args.start else 0.0
-    total = clip.frames_from(start)
+    first = clip.first_index(start)
+    total = None if clip.frames is None else max(0, clip.frames - first)
     if args.frames is not None:
         total = args.frames if total is None else min(args.frames, total)
     if total == 0:
         raise FilmError(f"{args.input} has no frames after --start {args.start}")
+    return start, first, total
+
+
+def film(args, here, ffmpeg, ffprobe, filter_path, work):
+    chunked = args.chunks is not None
+    clip = probe(ffprobe, args.input, count_frames=chunked)
+    start, first, total = film_range(args, clip)
     odd = clip.width % 2 or clip.height % 2
     if args.pix_fmt is None:
         args.pix_fmt = "yuv444p" if odd else "yuv420p"
     elif odd and any(tag in args.pix_fmt for tag in ("420", "422", "411", "410", "nv")):
         raise FilmError(f"--pix-fmt {args.pix_fmt} needs an even frame size, and "
                         f"{clip.width}x{clip.height} is not; use --pix-fmt yuv444p")
-    message = init_message(args, clip, here, ffmpeg, ffprobe)
-    init_path = os.path.join(work, "init.json")
-    write_init(init_path, message)
+    message = init_message(args, clip, here, ffmpeg, ffprobe, first)
 
     temporary = temporary_beside(args.output)
-    frames = args.frames  # None: to the end
     inputs, maps = source_streams_options(clip, args.output, start, total)
-    encoder = ([ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
-                "-video_size", f"{clip.width}x{clip.height}",
-                "-framerate", f"{clip.rate.numerator}/{clip.rate.denominator}", "-i", "pipe:0"]
-               + inputs + ["-map", "0:v:0"] + maps + encode_video_options(args, clip)
-               + ["-y", temporary])
+    encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + inputs + ["-map", "0:v:0"]
+               + maps + encode_video_options(args, clip) + ["-y", temporary])
     children = Children()
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
+    chunk_dir = None
+    succeeded = False
     try:
+        if chunked:
+            # Every chunk is filtered first; only then does the encoder start.
+            chunk_dir = make_chunk_dir(args)
+            files = render_chunks(args, here, clip, message, first, total, chunk_dir, progress)
+            decoder = join_command(ffmpeg, files, chunk_dir)
+            filter_cmd = None
+            progress = Progress(total, progress.enabled, "joining")
+        else:
+            init_path = os.path.join(work, "init.json")
+            write_init(init_path, message)
+            decoder = decode_command(ffmpeg, clip, start, args.frames)
+            filter_cmd = [filter_path, init_path]
         enc = children.start("encode", encoder, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        done = filter_frames(children, clip, decode_command(ffmpeg, clip, start, frames),
-                             [filter_path, init_path], enc, progress)
+        done = filter_frames(children, clip, decoder, filter_cmd, enc, progress)
         try:
             enc.stdin.close()
         except BrokenPipeError:
@@ -547,23 +595,246 @@ def film(args, here, ffmpeg, ffprobe, filter_path, work):
         if os.path.exists(args.output) and not args.overwrite:
             raise FilmError(f"{args.output} appeared meanwhile; pass --overwrite to replace it")
         os.replace(temporary, args.output)
+        succeeded = True
         progress.update(done, final=True)
     finally:
         children.stop()
         children.close()
         if os.path.exists(temporary):
             os.unlink(temporary)
+        if chunk_dir is not None and (succeeded or not args.work_dir):
+            shutil.rmtree(chunk_dir, ignore_errors=True)
+
+
+def raw_input_options(clip):
+    """ffmpeg's input options for the clip's frames as raw RGBA on standard input."""
+    return ["-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", f"{clip.width}x{clip.height}",
+            "-framerate", f"{clip.rate.numerator}/{clip.rate.denominator}", "-i", "pipe:0"]
+
+
+# --- Chunks ----------------------------------------------------------------------------
+#
+# The frames to film are split into contiguous chunks. GNU parallel runs one worker
+# (vesko-film --render-chunk JOB N) per chunk, on this machine or over ssh on others;
+# each decodes its frames exactly, filters them with the matching "first-frame", and
+# writes them losslessly (FFV1, RGB) to the chunk folder, which every host must see at
+# the same path. A failed chunk is tried once more; then the run stops. The chunks are
+# then decoded in order and encoded once, as one run's frames would be.
+
+CHUNK_CODEC = ["-c:v", "ffv1", "-pix_fmt", "bgr0"]
+
+
+def make_chunk_dir(args):
+    """A fresh hidden folder beside OUTPUT; or, with --work-dir, DIR/NAME.chunks, which
+    outlives a failed run so that the next run with the same job reuses its chunks."""
+    stem = os.path.splitext(os.path.basename(args.output))[0]
+    if not args.work_dir:
+        return tempfile.mkdtemp(prefix=f".{stem}.chunks-",
+                                dir=os.path.dirname(os.path.abspath(args.output)))
+    if not os.path.isdir(args.work_dir):
+        raise FilmError(f"--work-dir {args.work_dir} is not a folder")
+    folder = os.path.join(os.path.abspath(args.work_dir), f"{stem}.chunks")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def chunk_ranges(first, total, count):
+    """(number of the first frame from 0, frame count) of each of `count` contiguous
+    chunks of `total` frames from `first`; the first chunks take one frame more when
+    the frames do not divide evenly."""
+    count = min(count, total)
+    size, extra = divmod(total, count)
+    ranges = []
+    for i in range(count):
+        frames = size + (1 if i < extra else 0)
+        ranges.append((first, frames))
+        first += frames
+    return ranges
+
+
+def chunk_file(chunk_dir, number):
+    return os.path.join(chunk_dir, f"chunk-{number:04d}.mkv")
+
+
+def render_chunks(args, here, clip, message, first, total, chunk_dir, progress):
+    """Runs the chunks through GNU parallel; returns their files in order."""
+    parallel = shutil.which("parallel")
+    if parallel is None:
+        raise FilmError("GNU parallel not found on PATH; --chunks needs it "
+                        "(Debian: apt-get install parallel)")
+    if total is None:
+        raise FilmError(f"{args.input}: the frame count is unknown, so it cannot be split; "
+                        "film it without --chunks")
+    ranges = chunk_ranges(first, total, args.chunks)
+    base = {k: v for k, v in message.items() if k != "first-frame"}
+    # The settings and LUT are in each chunk's init file; their digest here tells a
+    # job with another look from this one.
+    look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
+    job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
+           "rate": [clip.rate.numerator, clip.rate.denominator], "matrix": clip.matrix,
+           "range": clip.range, "look": look, "chunks": []}
+    last = len(ranges)
+    for number, (index, frames) in enumerate(ranges, start=1):
+        init_path = os.path.join(chunk_dir, f"chunk-{number:04d}.init.json")
+        # The last chunk of a film to the end of the clip reads to the end, so that no
+        # frame is lost to a frame count that is short by one.
+        to_end = number == last and args.frames is None
+        job["chunks"].append({"seek": clip.seek_point(index), "init": init_path,
+                              "frames": None if to_end else frames,
+                              "output": chunk_file(chunk_dir, number)})
+    job_path = os.path.join(chunk_dir, "job.json")
+    if read_json(job_path) != job:
+        # Another job was here: none of its chunks is ours.
+        for entry in os.listdir(chunk_dir):
+            if entry.startswith("chunk-"):
+                os.unlink(os.path.join(chunk_dir, entry))
+        for number, (index, _) in enumerate(ranges, start=1):
+            write_init(job["chunks"][number - 1]["init"], dict(base, **{"first-frame": index + 1}))
+        write_init(job_path, job)
+    todo = [n for n in range(1, last + 1) if not os.path.exists(chunk_file(chunk_dir, n))]
+    for n in todo:  # what an earlier run's failure said is no longer news
+        if os.path.exists(chunk_file(chunk_dir, n) + ".error"):
+            os.unlink(chunk_file(chunk_dir, n) + ".error")
+    if args.plan:
+        raise Planned(job_path, todo)
+
+    command = [parallel, "--quote", "--retries", "2", "--halt", "now,fail=1",
+               "--joblog", os.path.join(chunk_dir, "joblog")]
+    if args.jobs is not None:
+        command += ["--jobs", str(args.jobs)]
+    if args.hosts:
+        command += ["--sshlogin", args.hosts]
+    command += [os.path.join(here, "vesko-film"), "--render-chunk", job_path, "{}", ":::"]
+    command += [str(n) for n in todo]
+    children = Children()
+    try:
+        if not todo:  # all there from an earlier run
+            return [chunk_file(chunk_dir, n) for n in range(1, last + 1)]
+        proc = children.start("parallel", command, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stop_signal=signal.SIGINT)
+        while proc.poll() is None:
+            done = sum(os.path.exists(chunk_file(chunk_dir, n)) for n in range(1, last + 1))
+            progress.chunks(done, last)
+            time.sleep(0.2)
+        if proc.returncode != 0:
+            raise FilmError(chunk_failure(chunk_dir, last, children.message("parallel")))
+    finally:
+        children.stop()
+        children.close()
+    progress.chunks(last, last)
+    return [chunk_file(chunk_dir, n) for n in range(1, last + 1)]
+
+
+def read_json(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+class Planned(Exception):
+    """--plan: the job is written; the chunks are for someone else to run."""
+
+    def __init__(self, job_path, todo):
+        super().__init__(job_path)
+        self.job_path, self.todo = job_path, todo
+
+
+def chunk_failure(chunk_dir, count, parallel_message):
+    """The message for a run whose chunks did not all succeed."""
+    for number in range(1, count + 1):
+        path = chunk_file(chunk_dir, number) + ".error"
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                reason = f.read().strip()
+            return f"chunk {number} of {count} failed, also when tried again: {reason}"
+    # No worker said why (it could not start, or ssh failed): the job log tells which.
+    try:
+        with open(os.path.join(chunk_dir, "joblog"), encoding="utf-8") as f:
+            for line in f.readlines()[1:]:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) > 8 and fields[6] != "0":
+                    number = fields[8].split()[-1]
+                    return (f"chunk {number} of {count} failed on host {fields[1]} with status "
+                            f"{fields[6]}: {parallel_message}")
+    except OSError:
+        pass
+    return f"GNU parallel failed: {parallel_message}"
+
+
+def join_command(ffmpeg, files, chunk_dir):
+    """The chunks' frames in order, as raw RGBA on standard output."""
+    listing = os.path.join(chunk_dir, "chunks.txt")
+    with open(listing, "w", encoding="utf-8") as f:
+        for path in files:
+            escaped = path.replace("'", "'\\''")
+            f.write(f"file '{escaped}'\n")
+    return [ffmpeg, "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i", listing,
+            "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba",
+            "pipe:1"]
+
+
+def render_chunk(job_path, number, here):
+    """One chunk, as GNU parallel runs it: its frames filtered into its lossless file.
+    A failure is also written beside that file, for the run to report."""
+    with open(job_path, encoding="utf-8") as f:
+        job = json.load(f)
+    chunk = job["chunks"][number - 1]
+    output = chunk["output"]
+    try:
+        ffmpeg = find_tool("ffmpeg")
+        filter_path = find_filter(here)
+        clip = Source(job)
+        temporary = output + ".part.mkv"
+        encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + CHUNK_CODEC
+                   + ["-y", temporary])
+        children = Children()
+        try:
+            enc = children.start("encode", encoder, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL)
+            decoder = decode_command(ffmpeg, clip, chunk["seek"], chunk["frames"])
+            done = filter_frames(children, clip, decoder, [filter_path, chunk["init"]], enc,
+                                 Progress(None, False))
+            try:
+                enc.stdin.close()
+            except BrokenPipeError:
+                pass
+            enc.wait()
+            if enc.returncode != 0:
+                raise FilmError(f"encoding the chunk failed: {children.message('encode')}")
+            if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
+                raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")
+            os.replace(temporary, output)
+        finally:
+            children.stop()
+            children.close()
+            if os.path.exists(temporary):
+                os.unlink(temporary)
+    except FilmError as e:
+        with open(output + ".error", "w", encoding="utf-8") as f:
+            f.write(f"{e}\n")
+        raise
+    if os.path.exists(output + ".error"):
+        os.unlink(output + ".error")  # an earlier try failed, this one did not
+
+
+class Source:
+    """What decoding a chunk needs to know of the clip, from the job file."""
+
+    def __init__(self, job):
+        self.path = job["input"]
+        self.width, self.height = job["width"], job["height"]
+        self.rate = Fraction(*job["rate"])
+        self.matrix, self.range = job["matrix"], job["range"]
 
 
 def preview(args, here, ffmpeg, ffprobe, filter_path, work):
     """One frame, original on the left, filtered on the right, as a PNG."""
     clip = probe(ffprobe, args.input)
-    if args.start:
-        start = parse_time(args.start)
-    else:
-        middle = (clip.frames or 1) // 2
-        start = float((middle - 0.5) / clip.rate) if middle else 0.0
-    message = init_message(args, clip, here, ffmpeg, ffprobe)
+    index = clip.first_index(parse_time(args.start)) if args.start else (clip.frames or 1) // 2
+    start = clip.seek_point(index)
+    message = init_message(args, clip, here, ffmpeg, ffprobe, index)
     init_path = os.path.join(work, "init.json")
     write_init(init_path, message)
     frames = []
@@ -599,7 +870,8 @@ def preview(args, here, ffmpeg, ffprobe, filter_path, work):
 
 def write_init_file(args, here, ffmpeg, ffprobe):
     clip = probe(ffprobe, args.input)
-    message = init_message(args, clip, here, ffmpeg, ffprobe)
+    first = clip.first_index(parse_time(args.start)) if args.start else 0
+    message = init_message(args, clip, here, ffmpeg, ffprobe, first)
     if args.write_init == "-":
         json.dump(message, sys.stdout)
         sys.stdout.write("\n")
@@ -653,12 +925,33 @@ def parser():
     run = p.add_argument_group("running")
     run.add_argument("--overwrite", action="store_true", help="replace an existing OUTPUT")
     run.add_argument("--quiet", action="store_true", help="no progress line")
+    many = p.add_argument_group("in chunks, on several processes or machines (GNU parallel)")
+    many.add_argument("--chunks", type=int, metavar="N",
+                      help="split the frames into N chunks, filtered by one process each "
+                           "and joined losslessly before the one encode")
+    many.add_argument("--jobs", type=int, metavar="J",
+                      help="chunks at once on each machine (default: one per processor core)")
+    many.add_argument("--hosts", metavar="HOSTS",
+                      help="GNU parallel's --sshlogin, e.g. ':,render1,4/render2' (':' is this "
+                           "machine); INPUT, OUTPUT's folder or --work-dir, and vesko-film "
+                           "must be at the same paths on every host")
+    many.add_argument("--work-dir", metavar="DIR",
+                      help="where the chunks go (default: beside OUTPUT); kept there after a "
+                           "failure, and finished chunks are reused by the next run")
+    many.add_argument("--plan", action="store_true",
+                      help="with --work-dir: write the chunk job, print the command of each "
+                           "chunk (for a batch scheduler) and exit; the same command without "
+                           "--plan then joins the chunks")
+    p.add_argument("--render-chunk", nargs=2, metavar=("JOB", "N"), help=argparse.SUPPRESS)
     return p
 
 
 def run(argv, here):
     p = parser()
     args = p.parse_args(argv)
+    if args.render_chunk:
+        render_chunk(args.render_chunk[0], int(args.render_chunk[1]), here)
+        return 0
     if args.looks:
         for name, description in list_looks(here):
             print(f"{name:<20} {description}")
@@ -668,8 +961,15 @@ def run(argv, here):
     modes = sum(x is not None for x in (args.output, args.preview, args.write_init))
     if modes != 1:
         p.error("give exactly one of OUTPUT, --preview FRAME.png or --write-init FILE")
-    if args.frames is not None and args.frames < 1:
-        p.error("--frames must be 1 or more")
+    for option in ("frames", "chunks", "jobs"):
+        if getattr(args, option) is not None and getattr(args, option) < 1:
+            p.error(f"--{option} must be 1 or more")
+    if (args.jobs or args.hosts or args.work_dir or args.plan) and not args.chunks:
+        p.error("--jobs, --hosts, --work-dir and --plan go with --chunks")
+    if args.plan and not args.work_dir:
+        p.error("--plan needs --work-dir, a folder that the machines running the chunks share")
+    if args.chunks and not args.output:
+        p.error("--chunks films a video: give OUTPUT")
     ffmpeg, ffprobe = find_tool("ffmpeg"), find_tool("ffprobe")
     if args.write_init:
         if args.write_init != "-":
@@ -684,8 +984,18 @@ def run(argv, here):
     with tempfile.TemporaryDirectory(prefix="vesko-film-") as work:
         if args.preview:
             preview(args, here, ffmpeg, ffprobe, filter_path, work)
-        else:
+            return 0
+        try:
             film(args, here, ffmpeg, ffprobe, filter_path, work)
+        except Planned as plan:
+            command = shlex.join([os.path.join(here, "vesko-film"), "--render-chunk",
+                                  plan.job_path])
+            if plan.todo:
+                print(f"chunks to render: {' '.join(map(str, plan.todo))}")
+                print(f"each with: {command} N")
+            else:
+                print("every chunk is rendered")
+            print("then the same command without --plan joins them into OUTPUT")
     return 0
 
 

@@ -75,18 +75,17 @@ class Filming(unittest.TestCase):
 
     def test_a_part_of_the_clip(self):
         output = os.path.join(self.out, "part.mkv")
-        result = support.film(self.clip, output, "--start", "0.5", "--frames", "6",
-                              "--codec", "ffv1", "--pix-fmt", "bgr0",
-                              "--set", "no-grain=true", "--set", "camera-shake-amount=0")
+        look = ["--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200",
+                "--set", "camera-shake-amount=1"]
+        result = support.film(self.clip, output, "--start", "0.5", "--frames", "6", *look)
         self.assertEqual(result.returncode, 0, result.stderr)
         info = support.probe(output)
         self.assertEqual(frame_count(info), 6)
         self.assertAlmostEqual(float(info["format"]["duration"]), 0.25, delta=0.03)
-        # Without grain and shake every frame is filtered alike, so the part must match
-        # frames 12 to 17 of the whole clip filtered the same way.
+        # The part starts the filter's frame counter at its own first frame, so it
+        # matches frames 13 to 18 of the whole clip filmed alike, grain and shake too.
         whole = os.path.join(self.out, "whole.mkv")
-        result = support.film(self.clip, whole, "--codec", "ffv1", "--pix-fmt", "bgr0",
-                              "--set", "no-grain=true", "--set", "camera-shake-amount=0")
+        result = support.film(self.clip, whole, *look)
         self.assertEqual(result.returncode, 0, result.stderr)
         size = 64 * 48 * 4
         self.assertEqual(support.decode(output), support.decode(whole)[12 * size:18 * size])
