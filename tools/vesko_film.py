@@ -356,11 +356,15 @@ class Children:
         return proc
 
     def message(self, name):
+        """The first line that the child `name` wrote on standard error."""
+        return first_line(self.stderr(name))
+
+    def stderr(self, name):
         for n, _, err in self.procs:
             if n == name:
                 err.seek(0)
-                return first_line(err.read().decode("utf-8", "replace"))
-        return "no message"
+                return err.read().decode("utf-8", "replace")
+        return ""
 
     def status(self, name):
         for n, proc, _ in self.procs:
@@ -717,7 +721,7 @@ def render_chunks(args, here, clip, message, first, total, chunk_dir, progress):
             progress.chunks(done, last)
             time.sleep(0.2)
         if proc.returncode != 0:
-            raise FilmError(chunk_failure(chunk_dir, last, children.message("parallel")))
+            raise FilmError(chunk_failure(chunk_dir, last, children.stderr("parallel")))
     finally:
         children.stop()
         children.close()
@@ -741,8 +745,11 @@ class Planned(Exception):
         self.job_path, self.todo = job_path, todo
 
 
-def chunk_failure(chunk_dir, count, parallel_message):
+def chunk_failure(chunk_dir, count, parallel_stderr):
     """The message for a run whose chunks did not all succeed."""
+    # What the job said (ssh, for one) rather than GNU parallel's own notes.
+    own = [line for line in parallel_stderr.splitlines() if not line.startswith("parallel: ")]
+    parallel_message = first_line("\n".join(own) or parallel_stderr)
     for number in range(1, count + 1):
         path = chunk_file(chunk_dir, number) + ".error"
         if os.path.exists(path):
