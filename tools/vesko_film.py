@@ -100,21 +100,21 @@ def read_look_file(path):
     return look
 
 
-def load_look(spec, here):
+def load_look(choice, here):
     """The settings of a look given by name or as a JSON file: an object with "params"
     (a look, or an init message), or else an object of settings itself."""
-    if os.path.sep in spec or spec.endswith(".json") or os.path.isfile(spec):
-        path = spec
+    if os.path.sep in choice or choice.endswith(".json") or os.path.isfile(choice):
+        path = choice
     else:
         path = None
         for folder in looks_dirs(here):
-            candidate = os.path.join(folder, spec + ".json")
+            candidate = os.path.join(folder, choice + ".json")
             if os.path.isfile(candidate):
                 path = candidate
                 break
         if path is None:
             names = ", ".join(name for name, _ in list_looks(here)) or "none installed"
-            raise FilmError(f"no look named {spec!r}; the looks are: {names}")
+            raise FilmError(f"no look named {choice!r}; the looks are: {names}")
     look = read_look_file(path)
     if "params" not in look:
         return {k: v for k, v in look.items() if k != "description"}
