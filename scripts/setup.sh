@@ -8,7 +8,7 @@ cd "$here"
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev clang libclang-rt-14-dev
-              ffmpeg python3 libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0)
+              ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0)
 
 missing=()
 for p in "${apt_packages[@]}"; do

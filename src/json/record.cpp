@@ -1,5 +1,7 @@
 #include "json/record.h"
 
+#include <algorithm>
+
 namespace vesko::json {
 namespace {
 
@@ -39,9 +41,10 @@ bool read_object_form(Reader& r, const RecordShape& shape,
 bool read_array_form(Reader& r, const RecordShape& shape,
                      const std::function<bool(Reader&, std::size_t)>& read_field) {
   if (!r.begin_array()) return false;
+  const std::size_t length = std::min(shape.fields.size(), shape.positional);
   bool first = true;
   std::size_t count = 0;
-  for (; count < shape.fields.size(); ++count) {
+  for (; count < length; ++count) {
     const Reader::Step step = r.array_step(first);
     if (step == Reader::Step::Error) return false;
     if (step == Reader::Step::End) break;
@@ -51,7 +54,7 @@ bool read_array_form(Reader& r, const RecordShape& shape,
   const bool closed = r.end_array();
   if (count < shape.required) {
     return r.fail_here("invalid length " + std::to_string(count) + ", expected " +
-                       std::string(shape.name) + " with " + std::to_string(shape.fields.size()) +
+                       std::string(shape.name) + " with " + std::to_string(length) +
                        " elements");
   }
   return closed;

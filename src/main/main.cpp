@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   const std::vector<float>* lut = message->lut ? &*message->lut : nullptr;
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) fail(*problem);
 
-  auto created = GpuRenderer::create(message->width, message->height, message->params, lut);
+  // The counter is incremented before each frame: start one below the first frame's value.
+  auto created = GpuRenderer::create(message->width, message->height, message->params, lut,
+                                     message->first_frame - 1u);
   if (auto* failure = std::get_if<std::string>(&created)) fail("GPU init failed: " + *failure);
   auto renderer = std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 

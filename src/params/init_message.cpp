@@ -61,14 +61,17 @@ bool read_lut(Reader& r, std::optional<std::vector<float>>& out) {
 }  // namespace
 
 std::optional<InitMessage> parse_init_message(std::string_view text, std::string& error) {
-  static const json::RecordShape shape{"struct InitMessage", {"width", "height", "params", "lut"}, 3};
+  // "first-frame" is a key of the object form; the array form keeps its four elements.
+  static const json::RecordShape shape{
+      "struct InitMessage", {"width", "height", "params", "lut", "first-frame"}, 3, 4};
   InitMessage msg;
   auto read_field = [&msg](Reader& r, std::size_t field) {
     switch (field) {
       case 0: return read_u32(r, msg.width);
       case 1: return read_u32(r, msg.height);
       case 2: return read_params(r, msg.params);
-      default: return read_lut(r, msg.lut);
+      case 3: return read_lut(r, msg.lut);
+      default: return read_u32(r, msg.first_frame);
     }
   };
   if (!json::read_record(text, shape, read_field, error)) return std::nullopt;

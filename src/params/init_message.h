@@ -15,6 +15,10 @@ struct InitMessage {
   uint32_t height = 0;
   Params params;
   std::optional<std::vector<float>> lut;  // absent, or present (possibly empty)
+  // The frame counter's value for the first frame ("first-frame", object form only), so
+  // that a run over a later part of a clip renders the same grain and shake as one run
+  // over the whole clip.
+  uint32_t first_frame = 1;
 };
 
 // Parses the object or array form. On failure returns nothing and sets `error` to

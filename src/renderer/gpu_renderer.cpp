@@ -52,7 +52,7 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
 
 std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
     uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
-    Fusion fusion) {
+    uint32_t frame_index, Fusion fusion) {
   auto device_or_error = bring_up_device();
   if (auto* error = std::get_if<std::string>(&device_or_error)) return *error;
 
@@ -61,7 +61,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
   r->params_ = params;
   r->width_ = width;
   r->height_ = height;
-  r->frame_index_ = 0;
+  r->frame_index_ = frame_index;
   r->plan_ = plan_frame(r->params_, lut != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
 

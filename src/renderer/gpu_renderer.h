@@ -33,12 +33,13 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut);
 class GpuRenderer {
  public:
   // Brings up the device and creates every resource. The error text is one of the
-  // device bring-up failures; the inputs must have passed check_renderer_inputs.
+  // device bring-up failures; the inputs must have passed check_renderer_inputs. The
+  // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
       uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
-      Fusion fusion = Fusion::Fused);
+      uint32_t frame_index = 0, Fusion fusion = Fusion::Fused);
 
   // Processes one frame of width x height x 4 bytes and hands the result, same
   // layout, to `write` before returning.

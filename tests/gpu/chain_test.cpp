@@ -164,7 +164,7 @@ class Chain : public ::testing::TestWithParam<ChainCase> {};
 
 std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& params,
                                           const std::vector<float>& lut, Fusion fusion) {
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, fusion);
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, 0, fusion);
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }

@@ -242,6 +242,48 @@ TEST(InitMessage, AcceptsObjectAndArrayForms) {
   }
 }
 
+TEST(InitMessage, FirstFrameIsAnOptionalU32OfTheObjectForm) {
+  const std::string head = R"({"width": 1, "height": 2, "params": {}, )";
+  const std::vector<std::pair<std::string, uint32_t>> accepted = {
+      {R"({"width": 1, "height": 2, "params": {}})", 1},
+      {head + R"("first-frame": 1})", 1},
+      {head + R"("first-frame": 0})", 0},
+      {head + R"("first-frame": 49, "lut": null})", 49},
+      {R"({"first-frame": 4294967295, "width": 1, "height": 2, "params": {}})", 4294967295u},
+      {"[1, 2, {}]", 1},
+  };
+  for (const auto& [text, first_frame] : accepted) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_ok(text).first_frame, first_frame);
+  }
+  // The same descriptions and positions as for the frame size.
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {head + R"("first-frame": "7"})",
+       "invalid type: string \"7\", expected u32 at line 1 column 58"},
+      {head + R"("first-frame": -1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 57"},
+      {head + R"("first-frame": 1.5})",
+       "invalid type: floating point `1.5`, expected u32 at line 1 column 58"},
+      {head + R"("first-frame": 2e0})",
+       "invalid type: floating point `2.0`, expected u32 at line 1 column 58"},
+      {head + R"("first-frame": 4294967296})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 65"},
+      {head + R"("first-frame": null})", "invalid type: null, expected u32 at line 1 column 59"},
+      {head + R"("first-frame": true})",
+       "invalid type: boolean `true`, expected u32 at line 1 column 59"},
+      {head + R"("first-frame": 1, "first-frame": 2})",
+       "duplicate field `first-frame` at line 1 column 71"},
+      // The array form keeps its four elements: a fifth is not a first frame.
+      {"[1, 2, {}, null, 5]", "trailing characters at line 1 column 18"},
+      {"[1, 2]",
+       "invalid length 2, expected struct InitMessage with 4 elements at line 1 column 6"},
+  };
+  for (const auto& [text, expected] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_error(text), expected);
+  }
+}
+
 TEST(InitMessage, ParamsKeepEveryJsonValue) {
   const InitMessage msg = init_ok(
       R"({"width": 1, "height": 1, "params": {"bloom-amount": 0.5, "bloom-amount": 0.75,

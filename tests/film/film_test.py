@@ -1,0 +1,338 @@
+"""vesko-film end to end with real ffprobe, ffmpeg and the filter, on tiny clips."""
+import json
+import os
+import pty
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import support
+
+README = os.path.join(support.SOURCE, "README.md")
+LOOKS = os.path.join(support.SOURCE, "looks")
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def rate(info):
+    return support.stream(info, "video")["r_frame_rate"]
+
+
+def frame_count(info):
+    return int(support.stream(info, "video")["nb_read_packets"])
+
+
+class Filming(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.clip = os.path.join(cls.tmp.name, "clip.mp4")
+        support.make_clip(cls.clip, extra=("-metadata", "title=A short test",
+                                           "-metadata:s:a:0", "language=fra"))
+        cls.clip_info = support.probe(cls.clip)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.out = tempfile.mkdtemp(dir=self.tmp.name)
+
+    def test_films_a_clip_keeping_size_rate_frames_audio_and_metadata(self):
+        output = os.path.join(self.out, "filmed.mp4")
+        result = support.film(self.clip, output, "--look", "soft-warm-print",
+                              "--set", "grain-iso=800")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")  # not a terminal: no progress line
+        self.assertEqual(listing(self.out), ["filmed.mp4"])
+
+        info = support.probe(output)
+        video, source = support.stream(info, "video"), support.stream(self.clip_info, "video")
+        self.assertEqual((video["width"], video["height"]), (source["width"], source["height"]))
+        self.assertEqual(rate(info), rate(self.clip_info))
+        self.assertEqual(frame_count(info), 24)
+        self.assertEqual((video["codec_name"], video["pix_fmt"], video["color_space"],
+                          video["color_range"]), ("h264", "yuv420p", "bt709", "tv"))
+        audio, source_audio = support.stream(info, "audio"), support.stream(self.clip_info, "audio")
+        self.assertIsNotNone(audio)
+        self.assertEqual(audio["codec_name"], source_audio["codec_name"])
+        self.assertAlmostEqual(float(source_audio["duration"]), 1.0, delta=0.03)
+        self.assertEqual(audio["duration"], source_audio["duration"])
+        self.assertEqual(info["format"]["tags"].get("title"), "A short test")
+        self.assertEqual(audio["tags"].get("language"), "fra")
+
+        before, after = support.decode(self.clip), support.decode(output)
+        self.assertEqual(len(after), len(before))
+        changed = sum(abs(a - b) for a, b in zip(before, after)) / len(before)
+        self.assertGreater(changed, 5)
+
+    def test_a_part_of_the_clip(self):
+        output = os.path.join(self.out, "part.mkv")
+        look = ["--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200",
+                "--set", "camera-shake-amount=1"]
+        result = support.film(self.clip, output, "--start", "0.5", "--frames", "6", *look)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        info = support.probe(output)
+        self.assertEqual(frame_count(info), 6)
+        self.assertAlmostEqual(float(info["format"]["duration"]), 0.25, delta=0.03)
+        # The part starts the filter's frame counter at its own first frame, so it
+        # matches frames 13 to 18 of the whole clip filmed alike, grain and shake too.
+        whole = os.path.join(self.out, "whole.mkv")
+        result = support.film(self.clip, whole, *look)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        size = 64 * 48 * 4
+        self.assertEqual(support.decode(output), support.decode(whole)[12 * size:18 * size])
+
+    def test_preview_writes_one_picture_and_no_video(self):
+        still = os.path.join(self.out, "still.png")
+        result = support.film(self.clip, "--preview", still, "--look", "night-glow")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(listing(self.out), ["still.png"])
+        video = support.stream(support.probe(still), "video")
+        self.assertEqual((video["width"], video["height"]), (128, 48))
+        picture = support.decode(still, "rgb24")
+        rows = [picture[y * 128 * 3:(y + 1) * 128 * 3] for y in range(48)]
+        left = b"".join(r[:64 * 3] for r in rows)
+        right = b"".join(r[64 * 3:] for r in rows)
+        self.assertNotEqual(left, right)
+
+    def test_decoding_follows_the_colour_tags_else_the_frame_size(self):
+        # A flat colour encoded with one matrix and range, tagged or not; the original
+        # half of a preview must show the colour again. A wrong matrix is off by about
+        # 10 levels in red, a wrong range by more.
+        colour = (200, 60, 40)
+        cases = [
+            ("SD, untagged: BT.601", "64x48", "bt601", "tv", ()),
+            ("SD, tagged BT.709", "64x48", "bt709", "tv", ("-colorspace", "bt709")),
+            ("HD, untagged: BT.709", "1280x720", "bt709", "tv", ()),
+            ("HD, tagged BT.601", "1280x720", "bt601", "tv", ("-colorspace", "smpte170m")),
+            ("full range", "64x48", "bt601", "pc", ("-color_range", "pc")),
+        ]
+        for name, size, matrix, full, tags in cases:
+            with self.subTest(name):
+                clip = os.path.join(self.out, "flat.mp4")
+                support.ffmpeg("-f", "lavfi", "-i", "color=c=0x%02X%02X%02X:s=%s:r=24:d=0.125"
+                               % (*colour, size), "-vf",
+                               f"scale=out_color_matrix={matrix}:out_range={full},format=yuv420p",
+                               "-c:v", "libx264", "-crf", "0", *tags, clip)
+                still = os.path.join(self.out, "flat.png")
+                result = support.film(clip, "--preview", still)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                width, height = (int(v) for v in size.split("x"))
+                picture = support.decode(still, "rgb24")
+                middle = ((height // 2) * 2 * width + width // 2) * 3
+                shown = tuple(picture[middle:middle + 3])
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(shown, colour)), 3, shown)
+
+    def test_subtitles_are_copied(self):
+        subtitles = os.path.join(self.out, "words.srt")
+        with open(subtitles, "w") as f:
+            f.write("1\n00:00:00,100 --> 00:00:00,800\nHello there\n\n")
+        source = os.path.join(self.out, "with-words.mkv")
+        support.ffmpeg("-i", self.clip, "-i", subtitles, "-map", "0", "-map", "1", "-c", "copy",
+                       "-metadata:s:s:0", "language=eng", source)
+        for ext, codec in ((".mkv", "subrip"), (".mp4", "mov_text")):
+            with self.subTest(ext):
+                output = os.path.join(self.out, "out" + ext)
+                result = support.film(source, output)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                words = support.stream(support.probe(output), "subtitle")
+                self.assertEqual(words["codec_name"], codec)
+                self.assertEqual(words["tags"]["language"], "eng")
+                text = subprocess.run(["ffmpeg", "-v", "error", "-i", output, "-map", "0:s",
+                                       "-f", "srt", "-"], capture_output=True, text=True).stdout
+                self.assertIn("Hello there", text)
+
+    def test_write_init_gives_the_message_a_host_would_use(self):
+        cube = os.path.join(self.out, "warm.cube")
+        with open(cube, "w") as f:
+            f.write("LUT_3D_SIZE 2\n" + "".join(f"{r} {g} {b * 0.9}\n" for b in (0, 1)
+                                                for g in (0, 1) for r in (0, 1)))
+        init = os.path.join(self.out, "init.json")
+        result = support.film(self.clip, "--write-init", init, "--look", "clean-grade",
+                              "--set", "contrast=1.5", "--set", "fade-color=warm",
+                              "--set", "no-grain=false", "--lut", cube)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(init) as f:
+            message = json.load(f)
+        with open(os.path.join(LOOKS, "clean-grade.json")) as f:
+            look = json.load(f)["params"]
+        self.assertEqual((message["width"], message["height"]), (64, 48))
+        self.assertEqual(message["params"],
+                         dict(look, contrast=1.5, **{"fade-color": "warm", "no-grain": False}))
+        self.assertEqual(len(message["lut"]), 3 * 33 ** 3)
+        self.assertAlmostEqual(message["lut"][-1], 0.9)
+        # The message is one the filter takes.
+        frame = bytes(64 * 48 * 4)
+        self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
+
+    def test_each_failure_is_one_line_and_leaves_no_file(self):
+        work = self.out
+        one_d = os.path.join(work, "one.cube")
+        with open(one_d, "w") as f:
+            f.write("TITLE \"1D\"\nLUT_1D_SIZE 2\n0 0 0\n1 1 1\n")
+        truncated = os.path.join(work, "short.cube")
+        with open(truncated, "w") as f:
+            f.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n")
+        sound = os.path.join(work, "sound.m4a")
+        support.ffmpeg("-f", "lavfi", "-i", "sine", "-t", "0.2", sound)
+        existing = os.path.join(work, "existing.mp4")
+        with open(existing, "w") as f:
+            f.write("keep me")
+        empty_path = tempfile.mkdtemp(dir=work)
+        no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
+                  "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
+        out = os.path.join(work, "out.mp4")
+        cases = [
+            ("missing input", [os.path.join(work, "nope.mp4"), out], {},
+             "input not found: .*nope.mp4"),
+            ("no video stream", [sound, out], {}, "sound.m4a has no video stream"),
+            ("1D cube", [self.clip, out, "--lut", one_d], {},
+             "one.cube line 2: a 1D table .* give a 3D table"),
+            ("truncated cube", [self.clip, out, "--lut", truncated], {},
+             "short.cube line 4: the table ends after 3 of the 8 rows"),
+            ("existing output", [self.clip, existing], {},
+             "existing.mp4 exists; pass --overwrite to replace it"),
+            ("unknown look", [self.clip, out, "--look", "no-such-look"], {},
+             "no look named 'no-such-look'; the looks are: .*soft-warm-print"),
+            ("ffmpeg missing", [self.clip, out], {"PATH": empty_path},
+             "ffmpeg not found on PATH; install ffmpeg"),
+            ("the filter's own message", [self.clip, out], no_gpu,
+             "vesko-gpu: GPU init failed: No GPU adapter found"),
+            ("odd size with 4:2:0", [os.path.join(self.tmp.name, "odd.mp4"), out,
+                                     "--pix-fmt", "yuv420p"], {},
+             "--pix-fmt yuv420p needs an even frame size, .* use --pix-fmt yuv444p"),
+            ("bad encoder option", [self.clip, out, "--encoder-args", "-no-such-option 1"], {},
+             "encoding failed: .*no-such-option"),
+        ]
+        self.make_odd_clip()
+        before = listing(work)
+        for name, args, env, message in cases:
+            with self.subTest(name):
+                result = support.film(*args, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertRegex(result.stderr, r"^vesko-film: [^\n]*\n$")  # one line
+                self.assertRegex(result.stderr, message)
+                self.assertEqual(listing(work), before)
+        with open(existing) as f:
+            self.assertEqual(f.read(), "keep me")
+
+    def make_odd_clip(self):
+        path = os.path.join(self.tmp.name, "odd.mp4")
+        if not os.path.exists(path):
+            support.make_clip(path, frames=6, audio=False, pix_fmt="yuv444p",
+                              extra=("-vf", "scale=65:49"))
+        return path
+
+    def test_odd_size_and_rotation_keep_the_displayed_size(self):
+        rotated = os.path.join(self.tmp.name, "rotated.mp4")
+        plain = os.path.join(self.out, "plain.mp4")
+        support.make_clip(plain, frames=6, audio=False)
+        support.ffmpeg("-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", rotated)
+        for source, size in ((self.make_odd_clip(), (65, 49)), (rotated, (48, 64))):
+            with self.subTest(os.path.basename(source)):
+                output = os.path.join(self.out, "o-" + os.path.basename(source))
+                result = support.film(source, output)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                video = support.stream(support.probe(output), "video")
+                self.assertEqual((video["width"], video["height"]), size)
+                self.assertEqual(int(video["nb_read_packets"]), 6)
+                self.assertNotIn("side_data_list", video)  # stored upright
+
+    def test_progress_line_on_a_terminal(self):
+        output = os.path.join(self.out, "tty.mp4")
+        leader, follower = pty.openpty()
+        proc = subprocess.Popen([sys.executable, support.FILM, self.clip, output],
+                                stderr=follower, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL,
+                                env=dict(os.environ, VESKO_GPU=support.FILTER))
+        os.close(follower)
+        shown = b""
+        while True:
+            try:
+                data = os.read(leader, 4096)
+            except OSError:  # the terminal closes with the last writer
+                break
+            if not data:
+                break
+            shown += data
+        os.close(leader)
+        self.assertEqual(proc.wait(), 0, shown)
+        self.assertRegex(shown.decode(), r"\rframe 24/24  [0-9.]+ fps")
+
+    def test_ctrl_c_stops_the_children_and_leaves_no_file(self):
+        # Long enough (many tiny frames) to be still running when interrupted.
+        long_clip = os.path.join(self.tmp.name, "long.mp4")
+        support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=24", "-t", "300",
+                       "-c:v", "libx264", "-preset", "ultrafast", long_clip)
+        output = os.path.join(self.out, "long.mp4")
+        proc = subprocess.Popen([sys.executable, support.FILM, long_clip, output],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True,
+                                env=dict(os.environ, VESKO_GPU=support.FILTER))
+        # Running: the encoder has opened the temporary file and all three children
+        # (decoder, filter, encoder) are there.
+        children = []
+        while not listing(self.out) or len(children) < 3:
+            self.assertIsNone(proc.poll(), proc.stderr)
+            time.sleep(0.02)
+            children = child_pids(proc.pid)
+        self.assertRegex(listing(self.out)[0], r"^\.long\.part-\d+\.mp4$")
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate()
+        self.assertEqual(proc.returncode, 130)
+        self.assertEqual(err, "vesko-film: interrupted; nothing written\n")
+        self.assertEqual(listing(self.out), [])
+        for pid in children:
+            self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
+
+
+def child_pids(parent):
+    children = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent:
+                children.append(int(entry))
+    return children
+
+
+class Looks(unittest.TestCase):
+    def test_every_look_is_listed_described_and_uses_only_documented_settings(self):
+        with open(README) as f:
+            documented = set()
+            for line in f:
+                if line.startswith("| `"):
+                    documented.update(re.findall(r"`([a-z-]+)`", line.split("|")[1]))
+        self.assertIn("grain-iso", documented)
+        result = support.film("--looks")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        listed = dict(line.split(None, 1) for line in result.stdout.splitlines())
+        files = sorted(name[:-5] for name in os.listdir(LOOKS) if name.endswith(".json"))
+        self.assertEqual(sorted(listed), files)
+        self.assertGreaterEqual(len(files), 4)
+        seen = []
+        for name in files:
+            with self.subTest(name):
+                with open(os.path.join(LOOKS, name + ".json")) as f:
+                    look = json.load(f)
+                self.assertEqual(set(look), {"description", "params"})
+                self.assertEqual(listed[name], look["description"])
+                self.assertLessEqual(set(look["params"]), documented)
+                self.assertNotIn(look["params"], seen)
+                seen.append(look["params"])
+
+
+if __name__ == "__main__":
+    unittest.main()
