@@ -184,7 +184,8 @@ void GpuRenderer::create_blur_passes() {
     if (!is_blur(g)) continue;
     const Pass pass = g.passes.front();
     const PassRecord r = pass_record(pass, params_, frame);
-    encoded_[i].blur = make_blur_step(gpu_.device.get(), pass_info(pass).stage, r.values.data(), half,
+    encoded_[i].blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_,
+                                      pass_info(pass).stage, r.values.data(), half,
                                       views_[static_cast<size_t>(g.source)].get(),
                                       views_[static_cast<size_t>(g.target)].get(),
                                       WGPUTextureFormat_RGBA16Float);

@@ -88,6 +88,7 @@ class GpuRenderer {
   std::vector<gpu::RenderPipeline> pipelines_;
   std::vector<std::string> pipeline_keys_;  // composed shader and format of each pipeline
   gpu::Buffer uniforms_[kPassCount];  // one per logical pass that has a record
+  BlurPrograms blur_programs_;  // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
   gpu::Buffer staging_buffer_;
   std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking

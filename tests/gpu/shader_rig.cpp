@@ -88,8 +88,10 @@ std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(Stage stage, const s
       device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
-  std::unique_ptr<BlurStep> step = make_blur_step(device(), stage, record.data(), {width, height},
-                                                  source_view.get(), target_view.get(), target_format);
+  BlurPrograms programs;
+  std::unique_ptr<BlurStep> step = make_blur_step(device(), gpu_.queue.get(), programs, stage, record.data(),
+                                                  {width, height}, source_view.get(), target_view.get(),
+                                                  target_format);
   if (!step) return std::nullopt;
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step->record(encoder.get());
