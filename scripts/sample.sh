@@ -35,7 +35,7 @@ cat "$out/settings.json"
 ffmpeg -v error -y "${source_clip[@]}" "${encode[@]}" "$out/original.mp4"
 start=$(date +%s.%N)
 ffmpeg -v error "${source_clip[@]}" -f rawvideo -pix_fmt rgba - \
-  | build/vesko-gpu "$out/settings.json" \
+  | "${BUILD_DIR:-build}/vesko-gpu" "$out/settings.json" \
   | ffmpeg -v error -y "${raw_in[@]}" "${encode[@]}" "$out/filtered.mp4"
 end=$(date +%s.%N)
 
