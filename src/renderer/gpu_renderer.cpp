@@ -46,7 +46,7 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
     rgba[4 * i + 3] = 1.0f;
   }
   std::vector<uint16_t> halves(rgba.size());
-  floats_to_halves(rgba.data(), halves.data(), rgba.size());
+  std::transform(rgba.begin(), rgba.end(), halves.begin(), float_to_half);
   return halves;
 }
 

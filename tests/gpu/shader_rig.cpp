@@ -1,5 +1,6 @@
 #include "gpu/shader_rig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,7 +50,7 @@ gpu::Texture ShaderRig::upload(const Source& source) {
     upload_texture(gpu_.queue.get(), texture.get(), bytes.data(), img.width * 4, img.width, img.height);
   } else {
     std::vector<uint16_t> halves(img.rgba.size());
-    floats_to_halves(img.rgba.data(), halves.data(), halves.size());
+    std::transform(img.rgba.begin(), img.rgba.end(), halves.begin(), float_to_half);
     upload_texture(gpu_.queue.get(), texture.get(), halves.data(), img.width * 8, img.width, img.height);
   }
   return texture;
