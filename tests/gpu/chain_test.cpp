@@ -185,7 +185,7 @@ std::vector<float> test_lut() {
 
 struct ChainCase {
   const char* name;
-  const char* settings;
+  std::string settings;
   uint32_t w, h;
   bool lut;
 };
@@ -283,10 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                   12, 10, true},
         ChainCase{"one_pixel", R"({"no-grain": true})", 1, 1, false},
         ChainCase{"grade_and_output_only",
-                  R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
-                      "no-vignette": true, "camera-shake-amount": 0,
-                      "subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4})",
-                  7, 5, false}),
+                  testing::effects_off(R"("subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4)"), 7, 5,
+                  false}),
     [](const ::testing::TestParamInfo<ChainCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
