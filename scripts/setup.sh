@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the sample need on a fresh Debian 12
-# machine, then configures and builds. Safe to run again: each step checks first.
+# machine, then configures and builds. Safe to run again: each step checks first, so a
+# second run only builds what changed.
+#   scripts/setup.sh [CMAKE ARGUMENTS...]   e.g. scripts/setup.sh -DVESKO_SANITIZE=ON
+# The build folder is $BUILD_DIR (default build). Installing Debian packages, and
+# adding the backports source they may need, takes root: run as root, or with sudo
+# set up for this user. Nothing else is written outside this tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+told_root=0
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; return; fi
+  if [ "$told_root" = 0 ]; then
+    echo "setup: installing Debian packages needs root; running apt through sudo" >&2
+    told_root=1
+  fi
+  sudo "$@"
+}
 
 apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev clang libclang-rt-14-dev
               ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0)
@@ -62,12 +75,23 @@ if [ ${#missing[@]} -gt 0 ] || [ "$needs_backports" = 1 ]; then
   fi
 fi
 
-# The GPU library, pinned and integrity-checked by the lockfile, into a git-ignored folder.
+# The GPU library, pinned and integrity-checked by the lockfile, into a git-ignored
+# folder. It is installed again when the lockfile has changed since the last install.
 lib=third_party/webgpu/node_modules/bun-webgpu-linux-x64/libwebgpu_wrapper.so
-if [ ! -f "$lib" ]; then
+lock_stamp=third_party/webgpu/node_modules/.package-lock.sha256
+lock_hash=$(sha256sum third_party/webgpu/package-lock.json | cut -d' ' -f1)
+if [ ! -f "$lib" ] || [ "$(cat "$lock_stamp" 2>/dev/null)" != "$lock_hash" ]; then
   (cd third_party/webgpu && npm ci --no-audit --no-fund --ignore-scripts)
+  echo "$lock_hash" > "$lock_stamp"
 fi
 
+# Configured once (the project defaults to a Release build), and again only when the
+# arguments differ from the last configure; the build re-runs CMake itself when the
+# project's CMake files change.
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA_ARGS:-}
+args_stamp="$build/.setup-cmake-args"
+if [ ! -f "$build/CMakeCache.txt" ] || [ "$(printf '%s\n' "$@")" != "$(cat "$args_stamp" 2>/dev/null)" ]; then
+  cmake -S . -B "$build" -G Ninja "$@"
+  printf '%s\n' "$@" > "$args_stamp"
+fi
 cmake --build "$build"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "passes/passes.h"
 #include "renderer/resources.h"
@@ -148,24 +149,26 @@ void BlurStep::record(WGPUCommandEncoder encoder) const {
 }
 
 std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         Stage stage, const float* record, Extent size,
+                                         RecordForm form, const float* record, Extent size,
                                          WGPUTextureView source, WGPUTextureView target,
                                          WGPUTextureFormat format) {
-  std::vector<std::array<float, 3>> weights;
-  if (stage == Stage::ScatterBlur) {
-    uniforms::Record48 r;
-    std::copy(record, record + r.size(), r.begin());
-    const ScatterKernel k = scatter_kernel(r, size, size);
-    if (!runs_as_compute_blur(k.header)) return nullptr;
-    for (int i = 0; i <= k.header.radius; ++i) weights.push_back({k.weights[i][0], k.weights[i][1], k.weights[i][2]});
-    return std::make_unique<BlurStep>(device, queue, programs, k.header, weights, true, source, target, format, size);
-  }
-  uniforms::Record16 r;
-  std::copy(record, record + r.size(), r.begin());
-  const BlurKernel k = gaussian_kernel(r, size, size);
-  if (!runs_as_compute_blur(k.header)) return nullptr;
-  for (int i = 0; i <= k.header.radius; ++i) weights.push_back({k.weights[i], k.weights[i], k.weights[i]});
-  return std::make_unique<BlurStep>(device, queue, programs, k.header, weights, false, source, target, format, size);
+  std::unique_ptr<BlurStep> step;
+  with_kernel(form, record, size, size, [&](const auto& k) {
+    if (!runs_as_compute_blur(k.header)) return;
+    std::vector<std::array<float, 3>> weights;
+    bool per_channel = false;
+    for (int i = 0; i <= k.header.radius; ++i) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(k)>, ScatterKernel>) {
+        weights.push_back({k.weights[i][0], k.weights[i][1], k.weights[i][2]});
+        per_channel = true;
+      } else {
+        weights.push_back({k.weights[i], k.weights[i], k.weights[i]});
+      }
+    }
+    step = std::make_unique<BlurStep>(device, queue, programs, k.header, weights, per_channel, source, target,
+                                      format, size);
+  });
+  return step;
 }
 
 }  // namespace vesko

@@ -53,11 +53,11 @@ class BlurStep {
   uint32_t groups_x_ = 0, groups_y_ = 0;
 };
 
-// The step for a blur stage's record (BlurParams for Stage::GaussianBlur,
-// ScatterBlurParams for Stage::ScatterBlur) over a source and target of `size`; null
-// when its taps do not allow a compute step and it must run as a fragment pass.
+// The step for a blur record (the floats of a BlurParams or a ScatterBlurParams, as
+// `form` says) over a source and target of `size`; null when its taps do not allow a
+// compute step and it must run as a fragment pass.
 std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         Stage stage, const float* record, Extent size,
+                                         RecordForm form, const float* record, Extent size,
                                          WGPUTextureView source, WGPUTextureView target,
                                          WGPUTextureFormat format);
 

@@ -24,6 +24,6 @@ struct ComposedShader {
 };
 
 // `stages` runs in order; only the first may read the source itself.
-ComposedShader compose_shader(const std::vector<Stage>& stages, FirstRead first_read);
+ComposedShader compose_shader(const std::vector<const StageShader*>& stages, FirstRead first_read);
 
 }  // namespace vesko

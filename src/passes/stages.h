@@ -1,28 +1,15 @@
 #pragma once
-// The effect functions of shaders/: what each one needs bound and how a composed pass
-// calls it. "What to draw" (which logical passes run, with which records) lives in the
-// renderer; this is only the WGSL side of each effect.
+// What the renderer needs to know about one effect function of shaders/: what it needs
+// bound and how a composed pass calls it. "What to draw" (which logical passes run, with
+// which records) lives in the renderer's pass table, which defines one of these for
+// each effect; this is only the WGSL side of it.
 #include <string_view>
 
 namespace vesko {
 
-enum class Stage {
-  Lut,
-  ColorGrade,
-  Colorspace,
-  Threshold,
-  BlurCopy,
-  GaussianBlur,
-  ScatterBlur,
-  Combine,
-  ScreenBlend,
-  Aberration,
-  Grain,
-  Vignette,
-  ColorWheels,
-  SplitTone,
-  CameraShake,
-};
+// How a pass's record reaches its shader: as it is, or turned into the per-tap weights
+// of one of the two blurs (BlurKernel, ScatterKernel).
+enum class RecordForm { Plain, GaussianKernel, ScatterKernel };
 
 struct StageShader {
   std::string_view name;
@@ -31,13 +18,12 @@ struct StageShader {
   // True when the function reads the pass's source itself, away from the pixel or
   // through its own filtering: it can only be the first effect of a pass.
   bool reads_source;
-  int textures;                     // further textures it is handed, bound after the source
-  bool volume;                      // those textures are 3D
+  int textures;  // further textures it is handed, bound after the source
+  bool volume;   // those textures are 3D
   // The call, with {c} the colour so far, {src} the source texture, {t0} {t1} the
   // further textures and {p} the record.
   std::string_view call;
+  RecordForm form;
 };
-
-const StageShader& stage_shader(Stage stage);
 
 }  // namespace vesko

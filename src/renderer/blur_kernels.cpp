@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vesko {
 namespace {
@@ -43,10 +42,10 @@ double gauss(double i, float s) {
 
 }  // namespace
 
-BlurKernel gaussian_kernel(const uniforms::Record16& record, Extent source, Extent target) {
-  const float sigma = std::max(record[2], 0.001f);
+BlurKernel gaussian_kernel(const uniforms::BlurParams& record, Extent source, Extent target) {
+  const float sigma = std::max(record.sigma, 0.001f);
   BlurKernel k{};
-  k.header = header(record[0], record[1], tap_radius(sigma), source, target);
+  k.header = header(record.direction[0], record.direction[1], tap_radius(sigma), source, target);
   const int32_t r = k.header.radius;
   double w[kMaxKernelRadius + 1];
   double sum = 0.0;
@@ -58,16 +57,16 @@ BlurKernel gaussian_kernel(const uniforms::Record16& record, Extent source, Exte
   return k;
 }
 
-ScatterKernel scatter_kernel(const uniforms::Record48& record, Extent source, Extent target) {
-  const float sigma[3] = {std::max(record[4], 0.001f), std::max(record[5], 0.001f),
-                          std::max(record[6], 0.001f)};
-  const float psf0_scale = record[8], psf0_weight = record[9];
-  const float psf1_scale = record[10], psf1_weight = record[11];
+ScatterKernel scatter_kernel(const uniforms::ScatterBlurParams& record, Extent source, Extent target) {
+  const float sigma[3] = {std::max(record.sigma[0], 0.001f), std::max(record.sigma[1], 0.001f),
+                          std::max(record.sigma[2], 0.001f)};
+  const float psf0_scale = record.psf0[0], psf0_weight = record.psf0[1];
+  const float psf1_scale = record.psf1[0], psf1_weight = record.psf1[1];
   const float sigma_max = std::max(std::max(sigma[0], sigma[1]), sigma[2]);
   const float scale_max = std::max(psf0_scale, psf1_scale);
 
   ScatterKernel k{};
-  k.header = header(record[0], record[1], tap_radius(sigma_max * scale_max), source, target);
+  k.header = header(record.dir[0], record.dir[1], tap_radius(sigma_max * scale_max), source, target);
   const int32_t r = k.header.radius;
   for (int c = 0; c < 3; ++c) {
     double w[kMaxKernelRadius + 1];
@@ -79,22 +78,6 @@ ScatterKernel scatter_kernel(const uniforms::Record48& record, Extent source, Ex
     for (int32_t i = 0; i <= r; ++i) k.weights[i][c] = static_cast<float>(w[i] / sum);
   }
   return k;
-}
-
-std::vector<uint8_t> kernel_bytes(Stage stage, const float* record, Extent source, Extent target) {
-  auto bytes_of = [](const auto& kernel) {
-    std::vector<uint8_t> out(sizeof kernel);
-    std::memcpy(out.data(), &kernel, sizeof kernel);
-    return out;
-  };
-  if (stage == Stage::ScatterBlur) {
-    uniforms::Record48 r;
-    std::copy(record, record + r.size(), r.begin());
-    return bytes_of(scatter_kernel(r, source, target));
-  }
-  uniforms::Record16 r;
-  std::copy(record, record + r.size(), r.begin());
-  return bytes_of(gaussian_kernel(r, source, target));
 }
 
 }  // namespace vesko

@@ -3,7 +3,7 @@
 // blur's weights depend only on the tap and the record, never on the pixel, so the
 // shaders only sum. The layouts mirror BlurKernel and ScatterKernel in the WGSL.
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 #include "passes/stages.h"
 #include "renderer/uniforms.h"
@@ -36,13 +36,24 @@ struct Extent {
   uint32_t width, height;
 };
 
-// From BlurParams. The kernel is normalised: its taps sum to 1.
-BlurKernel gaussian_kernel(const uniforms::Record16& record, Extent source, Extent target);
-// From ScatterBlurParams. Each channel is normalised on its own.
-ScatterKernel scatter_kernel(const uniforms::Record48& record, Extent source, Extent target);
+// The kernel is normalised: its taps sum to 1.
+BlurKernel gaussian_kernel(const uniforms::BlurParams& record, Extent source, Extent target);
+// Each channel is normalised on its own.
+ScatterKernel scatter_kernel(const uniforms::ScatterBlurParams& record, Extent source, Extent target);
 
-// The kernel of a blur stage's record (BlurParams for Stage::GaussianBlur,
-// ScatterBlurParams for Stage::ScatterBlur) as the bytes its shader reads.
-std::vector<uint8_t> kernel_bytes(Stage stage, const float* record, Extent source, Extent target);
+// The kernel that `record` (the floats of a BlurParams or a ScatterBlurParams, as `form`
+// says) turns into, handed to `use` as a BlurKernel or a ScatterKernel.
+template <typename Use>
+void with_kernel(RecordForm form, const float* record, Extent source, Extent target, Use&& use) {
+  if (form == RecordForm::GaussianKernel) {
+    uniforms::BlurParams r;
+    std::memcpy(static_cast<void*>(&r), record, sizeof r);
+    use(gaussian_kernel(r, source, target));
+  } else {
+    uniforms::ScatterBlurParams r;
+    std::memcpy(static_cast<void*>(&r), record, sizeof r);
+    use(scatter_kernel(r, source, target));
+  }
+}
 
 }  // namespace vesko

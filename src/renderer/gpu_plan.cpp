@@ -13,7 +13,7 @@ bool renders_full_size(const PassInfo& info) {
 // new current image, and `next` reads only that image's texel under its own pixel.
 bool joins(const PassInfo& last, const PassInfo& next) {
   return last.target == Image::Next && next.source == Image::Current && renders_full_size(next) &&
-         !stage_shader(next.stage).reads_source;
+         !next.shader->reads_source;
 }
 
 Texture fixed_texture(Image image) {
@@ -33,7 +33,7 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
   std::vector<std::vector<Pass>> groups;
   for (Pass pass : plan) {
     if (fusion == Fusion::Fused && !groups.empty() &&
-        joins(pass_info(groups.back().back()), pass_info(pass))) {
+        joins(*groups.back().back(), *pass)) {
       groups.back().push_back(pass);
     } else {
       groups.push_back({pass});
@@ -45,8 +45,8 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
   std::vector<GpuPass> out;
   Texture current = Texture::Src;
   for (std::vector<Pass>& group : groups) {
-    const PassInfo& first = pass_info(group.front());
-    const PassInfo& last = pass_info(group.back());
+    const PassInfo& first = *group.front();
+    const PassInfo& last = *group.back();
     GpuPass g;
     g.source = first.source == Image::Current ? current : fixed_texture(first.source);
     if (last.target == Image::Next) {
@@ -59,7 +59,7 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
     const bool same_size = renders_full_size(first) || first.source != Image::Current;
     g.first_read = same_size ? FirstRead::SameTexel : FirstRead::Filtered;
     for (Pass pass : group) {
-      for (Image input : pass_info(pass).inputs) {
+      for (Image input : pass->inputs) {
         if (input != Image::None) g.inputs.push_back(fixed_texture(input));
       }
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "passes/passes.h"
-#include "passes/shader_sources.h"
 #include "renderer/blur_kernels.h"
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
@@ -46,7 +45,7 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
     rgba[4 * i + 3] = 1.0f;
   }
   std::vector<uint16_t> halves(rgba.size());
-  floats_to_halves(rgba.data(), halves.data(), rgba.size());
+  std::transform(rgba.begin(), rgba.end(), halves.begin(), float_to_half);
   return halves;
 }
 
@@ -106,27 +105,20 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
   }
 }
 
-// Records are 16 or 48 bytes; the blurs' records reach the GPU as per-tap kernels.
+// Each buffer holds its pass's record; the blurs' records reach the GPU as per-tap kernels.
 void GpuRenderer::create_uniforms() {
   for (Pass pass : plan_) {
-    const PassInfo& info = pass_info(pass);
-    if (!info.record) continue;
-    uint64_t size = info.stage == Stage::ColorGrade || info.stage == Stage::ColorWheels ||
-                            info.stage == Stage::SplitTone
-                        ? 48
-                        : 16;
-    if (info.stage == Stage::GaussianBlur) size = sizeof(BlurKernel);
-    if (info.stage == Stage::ScatterBlur) size = sizeof(ScatterKernel);
-    uniforms_[static_cast<size_t>(pass)] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
+    if (!pass->record.make) continue;
+    uint64_t size = pass->record.size;
+    if (pass->shader->form == RecordForm::GaussianKernel) size = sizeof(BlurKernel);
+    if (pass->shader->form == RecordForm::ScatterKernel) size = sizeof(ScatterKernel);
+    uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
   }
 }
 
 namespace {
 
-bool is_blur(const GpuPass& g) {
-  const Stage stage = pass_info(g.passes.front()).stage;
-  return stage == Stage::GaussianBlur || stage == Stage::ScatterBlur;
-}
+bool is_blur(const GpuPass& g) { return g.passes.front()->shader->form != RecordForm::Plain; }
 
 }  // namespace
 
@@ -140,8 +132,8 @@ void GpuRenderer::create_passes() {
 
 GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   WGPUDevice device = gpu_.device.get();
-  std::vector<Stage> stages;
-  for (Pass pass : g.passes) stages.push_back(pass_info(pass).stage);
+  std::vector<const StageShader*> stages;
+  for (Pass pass : g.passes) stages.push_back(pass->shader);
   ComposedShader shader = compose_shader(stages, g.first_read);
   const WGPUTextureFormat format = g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm
                                                                : WGPUTextureFormat_RGBA16Float;
@@ -161,12 +153,11 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   resources.push_back({nullptr, sampler_.get(), nullptr});
   size_t next_input = 0;
   for (Pass pass : g.passes) {
-    const PassInfo& info = pass_info(pass);
-    for (Image input : info.inputs) {
+    for (Image input : pass->inputs) {
       if (input == Image::None) continue;
       resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
     }
-    if (info.record) resources.push_back({nullptr, nullptr, uniforms_[static_cast<size_t>(pass)].get()});
+    if (pass->record.make) resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
   }
   EncodedPass out;
   out.pipeline = pipelines_[index].get();
@@ -185,7 +176,7 @@ void GpuRenderer::create_blur_passes() {
     const Pass pass = g.passes.front();
     const PassRecord r = pass_record(pass, params_, frame);
     encoded_[i].blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_,
-                                      pass_info(pass).stage, r.values.data(), half,
+                                      pass->shader->form, r.values.data(), half,
                                       views_[static_cast<size_t>(g.source)].get(),
                                       views_[static_cast<size_t>(g.target)].get(),
                                       WGPUTextureFormat_RGBA16Float);
@@ -201,15 +192,14 @@ void GpuRenderer::write_records(bool all) {
   const uniforms::FrameInfo frame{width_, height_, frame_index_};
   const Extent half{half_size(width_), half_size(height_)};
   for (Pass pass : plan_) {
-    const PassInfo& info = pass_info(pass);
-    WGPUBuffer buffer = uniforms_[static_cast<size_t>(pass)].get();
-    if (!info.record || !buffer || !(all || info.per_frame)) continue;
-    const PassRecord r = info.record(params_, frame);
-    if (info.stage == Stage::GaussianBlur || info.stage == Stage::ScatterBlur) {
-      const std::vector<uint8_t> kernel = kernel_bytes(info.stage, r.values.data(), half, half);
-      wgpuQueueWriteBuffer(queue, buffer, 0, kernel.data(), kernel.size());
-    } else {
+    if (!pass->record.make || !(all || pass->per_frame)) continue;
+    WGPUBuffer buffer = uniforms_.at(pass).get();
+    const PassRecord r = pass_record(pass, params_, frame);
+    if (pass->shader->form == RecordForm::Plain) {
       wgpuQueueWriteBuffer(queue, buffer, 0, r.values.data(), sizeof(float) * r.count);
+    } else {
+      with_kernel(pass->shader->form, r.values.data(), half, half,
+                  [&](const auto& k) { wgpuQueueWriteBuffer(queue, buffer, 0, &k, sizeof k); });
     }
   }
 }

@@ -2,6 +2,7 @@
 // GpuRenderer owns every GPU object of the process and turns one input frame into
 // one output frame through the chain of full-screen passes.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +80,6 @@ class GpuRenderer {
   GpuDevice gpu_;
   Params params_;
   static constexpr size_t kTextureCount = static_cast<size_t>(Texture::Output) + 1;
-  static constexpr size_t kPassCount = static_cast<size_t>(Pass::Output) + 1;
   gpu::Texture textures_[kTextureCount];
   gpu::TextureView views_[kTextureCount];
   gpu::Sampler sampler_;
@@ -87,7 +87,7 @@ class GpuRenderer {
   std::vector<gpu::BindGroupLayout> layouts_;
   std::vector<gpu::RenderPipeline> pipelines_;
   std::vector<std::string> pipeline_keys_;  // composed shader and format of each pipeline
-  gpu::Buffer uniforms_[kPassCount];  // one per logical pass that has a record
+  std::map<Pass, gpu::Buffer> uniforms_;  // one per logical pass that has a record
   BlurPrograms blur_programs_;  // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
   gpu::Buffer staging_buffer_;

@@ -1,8 +1,5 @@
 #include "renderer/half_float.h"
 
-#include <cpuid.h>
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -30,39 +27,16 @@ uint32_t round_shift(uint32_t v, unsigned shift) {
   return q;
 }
 
-// The functions below are compiled for F16C without the build enabling it globally, and
-// are reached only after the run-time check. Clang's versions of the conversion
-// intrinsics are macros built on compound literals, which -Wpedantic flags in C++.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wc99-extensions"
-#endif
-__attribute__((target("f16c"))) uint16_t hw_one(float x) {
-  return static_cast<uint16_t>(_cvtss_sh(x, 0));
-}
-
-__attribute__((target("f16c,avx"))) void hw_many(const float* in, uint16_t* out, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i h = _mm256_cvtps_ph(_mm256_loadu_ps(in + i), 0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), h);
-  }
-  for (; i < n; ++i) out[i] = static_cast<uint16_t>(_cvtss_sh(in[i], 0));
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-
 }  // namespace
 
-uint16_t float_to_half_software(float x) {
+uint16_t float_to_half(float x) {
   const uint32_t u = bits_of(x);
   const uint32_t sign = (u >> 16) & 0x8000u;
   const uint32_t a = u & 0x7fffffffu;
   const uint32_t mant = a & 0x007fffffu;
 
   if (a >= 0x7f800000u) {
-    // Infinity, or NaN: quieted, keeping the top ten payload bits as F16C does.
+    // Infinity, or NaN: quieted, keeping the top ten payload bits (as x86 F16C does).
     if (a == 0x7f800000u) return static_cast<uint16_t>(sign | 0x7c00u);
     return static_cast<uint16_t>(sign | 0x7c00u | 0x0200u | (mant >> 13));
   }
@@ -78,36 +52,6 @@ uint16_t float_to_half_software(float x) {
   if (e < 102) return static_cast<uint16_t>(sign);  // below 2^-25: rounds to zero
   const uint32_t h = round_shift(mant | 0x00800000u, 126 - e);
   return static_cast<uint16_t>(sign | h);  // may round up to 0x0400, the smallest normal
-}
-
-bool has_hardware_half() {
-  // CPUID leaf 1: F16C is ECX bit 29, AVX bit 28; OSXSAVE (bit 27) with XGETBV bits 1
-  // and 2 says the system saves the AVX registers. Read directly rather than through
-  // a compiler's feature query, which not every compiler accepts for "f16c".
-  static const bool has = [] {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const bool f16c = (ecx >> 29) & 1u, avx = (ecx >> 28) & 1u, osxsave = (ecx >> 27) & 1u;
-    if (!f16c || !avx || !osxsave) return false;
-    uint32_t xcr0_low = 0, xcr0_high = 0;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    return (xcr0_low & 0x6u) == 0x6u;
-  }();
-  return has;
-}
-
-uint16_t float_to_half_hardware(float x) { return hw_one(x); }
-
-uint16_t float_to_half(float x) {
-  return has_hardware_half() ? hw_one(x) : float_to_half_software(x);
-}
-
-void floats_to_halves(const float* in, uint16_t* out, size_t n) {
-  if (has_hardware_half()) {
-    hw_many(in, out, n);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) out[i] = float_to_half_software(in[i]);
 }
 
 float clamp_to_half_range(float x) {

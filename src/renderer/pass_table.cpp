@@ -1,91 +1,188 @@
 #include "renderer/pass_table.h"
 
-#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
+#include "passes/shader_sources.h"
 #include "render_constants/render_constants.h"
 
 namespace vesko {
 namespace {
 
-template <size_t N>
-PassRecord from(const std::array<float, N>& record) {
+using uniforms::FrameInfo;
+
+// ---- Effect functions ------------------------------------------------------------------
+
+using namespace shaders;
+using F = RecordForm;
+const StageShader kLut3d{"lut3d", &lut3d_wgsl, "", false, 1, true, "lut3d({c}, {t0}, samp)", F::Plain};
+const StageShader kColorGrade{"color_grade", &color_grade_wgsl, "ColorParams", false, 0, false,
+                              "color_grade({c}, {p})", F::Plain};
+const StageShader kColorspace{"colorspace", &colorspace_wgsl, "ColorspaceParams", false, 0, false,
+                              "colorspace({c}, {p})", F::Plain};
+const StageShader kThreshold{"threshold", &threshold_wgsl, "ThresholdParams", false, 0, false,
+                             "threshold({c}, {p})", F::Plain};
+const StageShader kBlurCopy{"blur_copy", &gaussian_blur_wgsl, "", false, 0, false, "blur_copy({c})", F::Plain};
+const StageShader kGaussianBlur{"gaussian_blur", &gaussian_blur_wgsl, "BlurKernel", true, 0, false,
+                                "gaussian_blur({src}, samp, f, &{p})", F::GaussianKernel};
+const StageShader kScatterBlur{"scatter_blur", &scatter_blur_wgsl, "ScatterKernel", true, 0, false,
+                               "scatter_blur({src}, samp, f, &{p})", F::ScatterKernel};
+const StageShader kCombine{"combine", &combine_wgsl, "CombineParams", false, 2, false,
+                           "combine({c}, f, {t0}, {t1}, samp, {p})", F::Plain};
+const StageShader kScreenBlend{"screen_blend", &screen_blend_wgsl, "BlendParams", false, 1, false,
+                               "screen_blend({c}, f, {t0}, samp, {p})", F::Plain};
+const StageShader kAberration{"aberration", &aberration_wgsl, "AberrationParams", true, 0, false,
+                              "aberration({src}, samp, f, {p})", F::Plain};
+const StageShader kGrain{"grain", &grain_wgsl, "GrainParams", false, 0, false, "grain({c}, f, {p})", F::Plain};
+const StageShader kVignette{"vignette", &vignette_wgsl, "VignetteParams", false, 0, false,
+                            "vignette({c}, f, {p})", F::Plain};
+const StageShader kColorWheels{"color_wheels", &color_wheels_wgsl, "ColorWheelsParams", false, 0, false,
+                               "color_wheels({c}, {p})", F::Plain};
+const StageShader kSplitTone{"split_tone", &split_tone_wgsl, "SplitToneParams", false, 0, false,
+                             "split_tone({c}, {p})", F::Plain};
+const StageShader kCameraShake{"camera_shake", &camera_shake_wgsl, "ShakeParams", true, 0, false,
+                               "camera_shake({src}, samp, f, {p})", F::Plain};
+
+// ---- When each pass runs ---------------------------------------------------------------
+
+bool always(const Params&, bool) { return true; }
+bool with_lut(const Params&, bool has_lut) { return has_lut; }
+bool linear_light(const Params& p, bool) {
+  return p.halation_enabled() || p.aberration_enabled() || p.bloom_enabled() || p.grain_enabled() ||
+         p.vignette_enabled();
+}
+// Only the JSON boolean false turns the halation threshold into a plain copy.
+bool highlights_only(const Params& p) { return p.flag("halation-highlights-only", true); }
+bool halation_threshold(const Params& p, bool) { return p.halation_enabled() && highlights_only(p); }
+bool halation_copy(const Params& p, bool) { return p.halation_enabled() && !highlights_only(p); }
+bool halation(const Params& p, bool) { return p.halation_enabled(); }
+bool aberration(const Params& p, bool) { return p.aberration_enabled(); }
+bool bloom(const Params& p, bool) { return p.bloom_enabled(); }
+bool grain(const Params& p, bool) { return p.grain_enabled(); }
+bool vignette(const Params& p, bool) { return p.vignette_enabled(); }
+bool color_wheels(const Params& p, bool) {
+  return !p.flag("no-color-wheels", false) && uniforms::color_wheels_active(p);
+}
+bool split_tone(const Params& p, bool) {
+  return !p.flag("no-split-tone", false) && p.num(setting::kSplitToneAmount) > 0.0f;
+}
+bool shake(const Params& p, bool) {
+  return !p.flag("no-camera-shake", false) && p.num(setting::kCameraShakeAmount) > 0.0f;
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
+template <typename Record>
+PassRecord from(const Record& record) {
+  static_assert(sizeof(Record) % sizeof(float) == 0, "records hold floats only");
   PassRecord r;
-  std::copy(record.begin(), record.end(), r.values.begin());
-  r.count = N;
+  static_assert(sizeof(Record) <= sizeof r.values, "records are at most 48 bytes");
+  std::memcpy(r.values.data(), &record, sizeof record);
+  r.count = sizeof(Record) / sizeof(float);
   return r;
 }
 
-using uniforms::FrameInfo;
-using I = Image;
-constexpr std::array<Image, 2> kNoInputs{I::None, I::None};
+// A pass's record maker from a function of the settings and the frame, whose return
+// type is the record's type.
+template <auto Make>
+constexpr RecordMaker record() {
+  using Record = decltype(Make(std::declval<const Params&>(), std::declval<const FrameInfo&>()));
+  return {[](const Params& p, const FrameInfo& f) { return from(Make(p, f)); },
+          static_cast<uint32_t>(sizeof(Record))};
+}
+// The downsampling copies are the blur with its identity record, which reduces to the
+// filtered read: they need no record, and neither does the LUT.
+constexpr RecordMaker kNoRecord{};
 
-PassRecord grade(const Params& p, const FrameInfo&) {
-  if (p.flag("no-color-settings", false)) return from(uniforms::neutral_color_params());
-  return from(uniforms::color_params(p, render_constants()));
+uniforms::ColorParams grade_record(const Params& p, const FrameInfo&) {
+  if (p.flag("no-color-settings", false)) return uniforms::neutral_color_params();
+  return uniforms::color_params(p, render_constants());
 }
-PassRecord to_linear(const Params&, const FrameInfo&) { return from(uniforms::colorspace_params(false)); }
-PassRecord to_srgb(const Params&, const FrameInfo&) { return from(uniforms::colorspace_params(true)); }
-PassRecord threshold(const Params&, const FrameInfo&) {
-  return from(uniforms::threshold_params(render_constants()));
+uniforms::ColorspaceParams to_linear_record(const Params&, const FrameInfo&) {
+  return uniforms::colorspace_params(false);
 }
-PassRecord scatter_h(const Params& p, const FrameInfo& f) {
-  return from(uniforms::scatter_params(p, render_constants(), f, true));
+uniforms::ColorspaceParams to_srgb_record(const Params&, const FrameInfo&) {
+  return uniforms::colorspace_params(true);
 }
-PassRecord scatter_v(const Params& p, const FrameInfo& f) {
-  return from(uniforms::scatter_params(p, render_constants(), f, false));
+uniforms::ThresholdParams threshold_record(const Params&, const FrameInfo&) {
+  return uniforms::threshold_params(render_constants());
 }
-PassRecord combine(const Params& p, const FrameInfo&) {
-  return from(uniforms::combine_params(p, render_constants()));
+uniforms::ScatterBlurParams scatter_h_record(const Params& p, const FrameInfo& f) {
+  return uniforms::scatter_params(p, render_constants(), f, true);
 }
-PassRecord aberration(const Params& p, const FrameInfo&) { return from(uniforms::aberration_params(p)); }
-PassRecord bloom_h(const Params& p, const FrameInfo& f) {
-  return from(uniforms::bloom_blur_params(p, render_constants(), f, true));
+uniforms::ScatterBlurParams scatter_v_record(const Params& p, const FrameInfo& f) {
+  return uniforms::scatter_params(p, render_constants(), f, false);
 }
-PassRecord bloom_v(const Params& p, const FrameInfo& f) {
-  return from(uniforms::bloom_blur_params(p, render_constants(), f, false));
+uniforms::CombineParams combine_record(const Params& p, const FrameInfo&) {
+  return uniforms::combine_params(p, render_constants());
 }
-PassRecord blend(const Params& p, const FrameInfo&) { return from(uniforms::blend_params(p)); }
-PassRecord grain(const Params& p, const FrameInfo& f) { return from(uniforms::grain_params(p, f)); }
-PassRecord vignette(const Params& p, const FrameInfo&) { return from(uniforms::vignette_params(p)); }
-PassRecord wheels(const Params& p, const FrameInfo&) { return from(uniforms::color_wheels_params(p)); }
-PassRecord split_tone(const Params& p, const FrameInfo&) { return from(uniforms::split_tone_params(p)); }
-PassRecord shake(const Params& p, const FrameInfo& f) { return from(uniforms::shake_params(p, f)); }
-PassRecord output(const Params&, const FrameInfo&) { return from(uniforms::neutral_color_params()); }
-
-// In the order of the Pass enum. The downsampling copies are the blur with its
-// identity record, which reduces to the filtered read: they need no record. The blurs'
-// records reach the GPU as per-tap kernels (blur_kernels.h).
-const PassInfo kPasses[] = {
-    {"lut", Stage::Lut, I::Current, I::Next, {I::Lut, I::None}, nullptr, false},
-    {"grade", Stage::ColorGrade, I::Current, I::Next, kNoInputs, grade, false},
-    {"to-linear", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_linear, false},
-    {"halation-threshold", Stage::Threshold, I::Current, I::HalfC, kNoInputs, threshold, false},
-    {"halation-copy", Stage::BlurCopy, I::Current, I::HalfC, kNoInputs, nullptr, false},
-    {"scatter-h", Stage::ScatterBlur, I::HalfC, I::HalfB, kNoInputs, scatter_h, false},
-    {"scatter-v", Stage::ScatterBlur, I::HalfB, I::HalfA, kNoInputs, scatter_v, false},
-    {"combine", Stage::Combine, I::Current, I::Next, {I::HalfA, I::HalfC}, combine, false},
-    {"aberration", Stage::Aberration, I::Current, I::Next, kNoInputs, aberration, false},
-    {"bloom-copy", Stage::BlurCopy, I::Current, I::HalfA, kNoInputs, nullptr, false},
-    {"bloom-blur-h", Stage::GaussianBlur, I::HalfA, I::HalfB, kNoInputs, bloom_h, false},
-    {"bloom-blur-v", Stage::GaussianBlur, I::HalfB, I::HalfA, kNoInputs, bloom_v, false},
-    {"blend", Stage::ScreenBlend, I::Current, I::Next, {I::HalfA, I::None}, blend, false},
-    {"grain", Stage::Grain, I::Current, I::Next, kNoInputs, grain, true},
-    {"vignette", Stage::Vignette, I::Current, I::Next, kNoInputs, vignette, false},
-    {"to-srgb", Stage::Colorspace, I::Current, I::Next, kNoInputs, to_srgb, false},
-    {"color-wheels", Stage::ColorWheels, I::Current, I::Next, kNoInputs, wheels, false},
-    {"split-tone", Stage::SplitTone, I::Current, I::Next, kNoInputs, split_tone, false},
-    {"shake", Stage::CameraShake, I::Current, I::Next, kNoInputs, shake, true},
-    {"output", Stage::ColorGrade, I::Current, I::Output, kNoInputs, output, false},
-};
-static_assert(std::size(kPasses) == static_cast<size_t>(Pass::Output) + 1, "one row per pass");
+uniforms::AberrationParams aberration_record(const Params& p, const FrameInfo&) {
+  return uniforms::aberration_params(p);
+}
+uniforms::BlurParams bloom_h_record(const Params& p, const FrameInfo& f) {
+  return uniforms::bloom_blur_params(p, render_constants(), f, true);
+}
+uniforms::BlurParams bloom_v_record(const Params& p, const FrameInfo& f) {
+  return uniforms::bloom_blur_params(p, render_constants(), f, false);
+}
+uniforms::BlendParams blend_record(const Params& p, const FrameInfo&) { return uniforms::blend_params(p); }
+uniforms::GrainParams grain_record(const Params& p, const FrameInfo& f) { return uniforms::grain_params(p, f); }
+uniforms::VignetteParams vignette_record(const Params& p, const FrameInfo&) {
+  return uniforms::vignette_params(p);
+}
+uniforms::ColorWheelsParams wheels_record(const Params& p, const FrameInfo&) {
+  return uniforms::color_wheels_params(p);
+}
+uniforms::SplitToneParams split_tone_record(const Params& p, const FrameInfo&) {
+  return uniforms::split_tone_params(p);
+}
+uniforms::ShakeParams shake_record(const Params& p, const FrameInfo& f) { return uniforms::shake_params(p, f); }
+uniforms::ColorParams output_record(const Params&, const FrameInfo&) { return uniforms::neutral_color_params(); }
 
 }  // namespace
 
-const PassInfo& pass_info(Pass pass) { return kPasses[static_cast<size_t>(pass)]; }
+// ---- The chain -------------------------------------------------------------------------
 
-PassRecord pass_record(Pass pass, const Params& params, const uniforms::FrameInfo& frame) {
-  const PassInfo& info = pass_info(pass);
-  return info.record ? info.record(params, frame) : PassRecord{};
+const std::vector<PassInfo>& pass_table() {
+  using I = Image;
+  constexpr std::array<Image, 2> kNoInputs{I::None, I::None};
+  static const std::vector<PassInfo> kPasses = {
+      {"lut", with_lut, &kLut3d, I::Current, I::Next, {I::Lut, I::None}, kNoRecord, false},
+      {"grade", always, &kColorGrade, I::Current, I::Next, kNoInputs, record<grade_record>(), false},
+      {"to-linear", linear_light, &kColorspace, I::Current, I::Next, kNoInputs, record<to_linear_record>(),
+       false},
+      {"halation-threshold", halation_threshold, &kThreshold, I::Current, I::HalfC, kNoInputs,
+       record<threshold_record>(), false},
+      {"halation-copy", halation_copy, &kBlurCopy, I::Current, I::HalfC, kNoInputs, kNoRecord, false},
+      {"scatter-h", halation, &kScatterBlur, I::HalfC, I::HalfB, kNoInputs, record<scatter_h_record>(), false},
+      {"scatter-v", halation, &kScatterBlur, I::HalfB, I::HalfA, kNoInputs, record<scatter_v_record>(), false},
+      {"combine", halation, &kCombine, I::Current, I::Next, {I::HalfA, I::HalfC}, record<combine_record>(),
+       false},
+      {"aberration", aberration, &kAberration, I::Current, I::Next, kNoInputs, record<aberration_record>(),
+       false},
+      {"bloom-copy", bloom, &kBlurCopy, I::Current, I::HalfA, kNoInputs, kNoRecord, false},
+      {"bloom-blur-h", bloom, &kGaussianBlur, I::HalfA, I::HalfB, kNoInputs, record<bloom_h_record>(), false},
+      {"bloom-blur-v", bloom, &kGaussianBlur, I::HalfB, I::HalfA, kNoInputs, record<bloom_v_record>(), false},
+      {"blend", bloom, &kScreenBlend, I::Current, I::Next, {I::HalfA, I::None}, record<blend_record>(), false},
+      {"grain", grain, &kGrain, I::Current, I::Next, kNoInputs, record<grain_record>(), true},
+      {"vignette", vignette, &kVignette, I::Current, I::Next, kNoInputs, record<vignette_record>(), false},
+      {"to-srgb", linear_light, &kColorspace, I::Current, I::Next, kNoInputs, record<to_srgb_record>(), false},
+      {"color-wheels", color_wheels, &kColorWheels, I::Current, I::Next, kNoInputs, record<wheels_record>(),
+       false},
+      {"split-tone", split_tone, &kSplitTone, I::Current, I::Next, kNoInputs, record<split_tone_record>(),
+       false},
+      {"shake", shake, &kCameraShake, I::Current, I::Next, kNoInputs, record<shake_record>(), true},
+      {"output", always, &kColorGrade, I::Current, I::Output, kNoInputs, record<output_record>(), false},
+  };
+  return kPasses;
+}
+
+const StageShader& effect(std::string_view name) {
+  for (const PassInfo& pass : pass_table()) {
+    if (pass.shader->name == name) return *pass.shader;
+  }
+  throw std::invalid_argument("no effect function " + std::string(name));
 }
 
 }  // namespace vesko

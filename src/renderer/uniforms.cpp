@@ -10,6 +10,7 @@
 #include "renderer/uniforms.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -53,9 +54,14 @@ float finite(float v) {
   return std::fmax(-kMax, std::fmin(v, kMax));
 }
 
-template <size_t N>
-std::array<float, N> finite(std::array<float, N> record) {
-  for (float& v : record) v = finite(v);
+// Every field of a record made finite.
+template <typename Record>
+Record finite(Record record) {
+  static_assert(sizeof(Record) % sizeof(float) == 0, "records hold floats only");
+  std::array<float, sizeof(Record) / sizeof(float)> values;
+  std::memcpy(values.data(), &record, sizeof record);
+  for (float& v : values) v = finite(v);
+  std::memcpy(static_cast<void*>(&record), values.data(), sizeof record);
   return record;
 }
 
@@ -71,8 +77,8 @@ struct Derived {
 
 Derived derive(const RenderConstants& rc, const FrameInfo& f) {
   Derived d{};
-  d.hw = f.width / 2 > 1 ? f.width / 2 : 1;
-  d.hh = f.height / 2 > 1 ? f.height / 2 : 1;
+  d.hw = half_size(f.width);
+  d.hh = half_size(f.height);
   d.scale = f.height == 0 ? 1.0f : static_cast<float>(f.height) / rc.referenceHeight;
   return d;
 }
@@ -150,11 +156,16 @@ Rgb hue_to_rgb(float hue) {
   }
 }
 
-Record48 neutral_color_params() {
-  return {1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+ColorParams neutral_color_params() {
+  ColorParams r;
+  r.contrast = 1.0f;
+  r.saturation = 1.0f;
+  r.gamma = 1.0f;
+  r.whiteBalance = 6500.0f;
+  return r;
 }
 
-Record48 color_params(const Params& p, const RenderConstants& rc) {
+ColorParams color_params(const Params& p, const RenderConstants& rc) {
   if (p.flag("no-color-settings", false)) return neutral_color_params();
 
   const float fade = p.num("fade", 0.0f);
@@ -178,31 +189,36 @@ Record48 color_params(const Params& p, const RenderConstants& rc) {
   const Rgb c = hue_to_rgb(hue);
   const float k = fade * 0.05f;
 
-  return finite(Record48{
-      (1.0f - fade) * contrast,
-      exposure * 0.1f,
-      sat * rich,
-      hi * (-0.5f) + 1.0f,
-      // The shader takes the logarithm of kelvin / 100; below 0 that is NaN, at 0 it
-      // gives the same fully red balance that the lowest positive temperatures give.
-      std::fmax(wb, 0.0f),
-      tint / 100.0f,
-      bounded(bleach, kMaxBleachBypass),
-      0.0f,
-      k * (s * (c.r - 1.0f) + 1.0f),
-      k * (s * (c.g - 1.0f) + 1.0f),
-      k * (s * (c.b - 1.0f) + 1.0f),
-      0.0f,
-  });
+  ColorParams r;
+  r.contrast = (1.0f - fade) * contrast;
+  r.brightness = exposure * 0.1f;
+  r.saturation = sat * rich;
+  r.gamma = hi * (-0.5f) + 1.0f;
+  // The shader takes the logarithm of kelvin / 100; below 0 that is NaN, at 0 it gives
+  // the same fully red balance that the lowest positive temperatures give.
+  r.whiteBalance = std::fmax(wb, 0.0f);
+  r.tint = tint / 100.0f;
+  r.bleachBypass = bounded(bleach, kMaxBleachBypass);
+  r.liftR = k * (s * (c.r - 1.0f) + 1.0f);
+  r.liftG = k * (s * (c.g - 1.0f) + 1.0f);
+  r.liftB = k * (s * (c.b - 1.0f) + 1.0f);
+  return finite(r);
 }
 
-Record16 threshold_params(const RenderConstants& rc) {
-  return {rc.halationThreshold[0], rc.halationThreshold[1], 0.0f, 0.0f};
+ThresholdParams threshold_params(const RenderConstants& rc) {
+  ThresholdParams r;
+  r.low = rc.halationThreshold[0];
+  r.high = rc.halationThreshold[1];
+  return r;
 }
 
-Record16 identity_blur_params() { return {0.0f, 0.0f, 0.001f, 0.0f}; }
+BlurParams identity_blur_params() {
+  BlurParams r;
+  r.sigma = 0.001f;
+  return r;
+}
 
-Record48 scatter_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
+ScatterBlurParams scatter_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
                         bool horizontal) {
   const Derived d = derive(rc, f);
   const float base = (p.num("halation-radius", 4.0f) * rc.blurSigmaFactor) * d.scale;
@@ -215,114 +231,133 @@ Record48 scatter_params(const Params& p, const RenderConstants& rc, const FrameI
   const float scale_max = psf[0][0] > psf[1][0] ? psf[0][0] : psf[1][0];
   cap_scatter_sigmas(sigma, scale_max);
 
-  const float dx = horizontal ? 1.0f / static_cast<float>(d.hw) : 0.0f;
-  const float dy = horizontal ? 0.0f : 1.0f / static_cast<float>(d.hh);
-  return {
-      dx,       dy,        0.0f,     0.0f,       //
-      sigma[0], sigma[1],  sigma[2], 0.0f,       //
-      psf[0][0], psf[0][1], psf[1][0], psf[1][1],
-  };
+  ScatterBlurParams r;
+  r.dir = {horizontal ? 1.0f / static_cast<float>(d.hw) : 0.0f,
+           horizontal ? 0.0f : 1.0f / static_cast<float>(d.hh)};
+  r.sigma = {sigma[0], sigma[1], sigma[2], 0.0f};
+  r.psf0 = {psf[0][0], psf[0][1]};
+  r.psf1 = {psf[1][0], psf[1][1]};
+  return r;
 }
 
-Record16 combine_params(const Params& p, const RenderConstants& rc) {
-  return {colour_factor(p.num("halation-amount", 0.25f)), rc.halationRing, 0.0f, 0.0f};
+CombineParams combine_params(const Params& p, const RenderConstants& rc) {
+  CombineParams r;
+  r.amount = colour_factor(p.num(setting::kHalationAmount));
+  r.ring = rc.halationRing;
+  return r;
 }
 
-Record16 aberration_params(const Params& p) {
-  return finite(Record16{p.num("aberration", 0.3f) * 0.02f, 0.0f, 0.0f, 0.0f});
+AberrationParams aberration_params(const Params& p) {
+  AberrationParams r;
+  r.offset = p.num(setting::kAberration) * 0.02f;
+  return finite(r);
 }
 
-Record16 bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
+BlurParams bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
                            bool horizontal) {
   const Derived d = derive(rc, f);
   const float sigma =
       cap_blur_sigma((p.num("bloom-radius", 10.0f) * rc.blurSigmaFactor) * d.scale);
-  const float dx = horizontal ? 1.0f / static_cast<float>(d.hw) : 0.0f;
-  const float dy = horizontal ? 0.0f : 1.0f / static_cast<float>(d.hh);
-  return {dx, dy, sigma, 0.0f};
+  BlurParams r;
+  r.direction = {horizontal ? 1.0f / static_cast<float>(d.hw) : 0.0f,
+                 horizontal ? 0.0f : 1.0f / static_cast<float>(d.hh)};
+  r.sigma = sigma;
+  return r;
 }
 
-Record16 blend_params(const Params& p) {
+BlendParams blend_params(const Params& p) {
   // Hue 0 with tint 1 is fixed: the bloom tints its blurred copy pure red.
-  return {colour_factor(p.num("bloom-amount", 0.25f)), 0.0f, 1.0f, 0.0f};
+  BlendParams r;
+  r.opacity = colour_factor(p.num(setting::kBloomAmount));
+  r.hue = 0.0f;
+  r.tint = 1.0f;
+  return r;
 }
 
-Record16 grain_params(const Params& p, const FrameInfo& f) {
+GrainParams grain_params(const Params& p, const FrameInfo& f) {
   float size = p.num("grain-size", 0.0f);
   // The shader scales its lattice by 1 / (1 + size): -1 divides by zero and anything
   // below flips the lattice, so such sizes fall back to the default.
   if (size <= -1.0f) size = 0.0f;
   // The saturation scales the noise, which the shader adds to colours.
-  return finite(Record16{size, colour_factor(p.num("grain-saturation", 0.3f)),
-                         static_cast<float>(f.frame_index), p.num("grain-iso", 400.0f)});
+  GrainParams r;
+  r.size = size;
+  r.saturation = colour_factor(p.num("grain-saturation", 0.3f));
+  r.time = static_cast<float>(f.frame_index);
+  r.iso = p.num(setting::kGrainIso);
+  return finite(r);
 }
 
-Record16 vignette_params(const Params& p) {
-  return finite(Record16{p.num("vignette-amount", 0.25f) * kHalfPi,
-                         p.num("vignette-size", 0.25f) * (-0.5f) + 1.0f, 0.0f, 0.0f});
+VignetteParams vignette_params(const Params& p) {
+  VignetteParams r;
+  r.angle = p.num(setting::kVignetteAmount) * kHalfPi;
+  r.aspect = p.num("vignette-size", 0.25f) * (-0.5f) + 1.0f;
+  return finite(r);
 }
 
-Record16 colorspace_params(bool to_srgb) {
-  return {to_srgb ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+ColorspaceParams colorspace_params(bool to_srgb) {
+  ColorspaceParams r;
+  r.direction = to_srgb ? 1.0f : 0.0f;
+  return r;
 }
 
-Record48 color_wheels_params(const Params& p) {
-  return finite(Record48{
-      p.num("lift-r", 0.0f),  p.num("lift-g", 0.0f),  p.num("lift-b", 0.0f),  0.0f,
-      p.num("gamma-r", 1.0f), p.num("gamma-g", 1.0f), p.num("gamma-b", 1.0f), 0.0f,
-      p.num("gain-r", 1.0f),  p.num("gain-g", 1.0f),  p.num("gain-b", 1.0f),  0.0f,
-  });
+ColorWheelsParams color_wheels_params(const Params& p) {
+  using namespace setting;
+  ColorWheelsParams r;
+  r.liftR = p.num(kLiftR);
+  r.liftG = p.num(kLiftG);
+  r.liftB = p.num(kLiftB);
+  r.gammaR = p.num(kGammaR);
+  r.gammaG = p.num(kGammaG);
+  r.gammaB = p.num(kGammaB);
+  r.gainR = p.num(kGainR);
+  r.gainG = p.num(kGainG);
+  r.gainB = p.num(kGainB);
+  return finite(r);
 }
 
-Record48 split_tone_params(const Params& p) {
-  const float amount = p.num("split-tone-amount", 0.0f);
+SplitToneParams split_tone_params(const Params& p) {
+  const float amount = p.num(setting::kSplitToneAmount);
   const Rgb sc = hue_to_rgb(p.num("split-tone-shadow-hue", 30.0f));
   const float sm = ((sc.r + sc.g) + sc.b) / 3.0f;
   const Rgb hc = hue_to_rgb(p.num("split-tone-highlight-hue", 210.0f));
   const float hm = ((hc.r + hc.g) + hc.b) / 3.0f;
   const float ks = 0.3f;
   const float kh = p.num("split-tone-highlight-strength", 0.5f) * 0.3f;
-  // Red, blue, green: the field order of the shader's record. The amount field is
-  // the weight of a mix with the original colour when neutrals are protected.
-  return finite(Record48{
-      ((sc.r - sm) * amount) * ks,
-      ((sc.b - sm) * amount) * ks,
-      ((sc.g - sm) * amount) * ks,
-      0.0f,
-      ((hc.r - hm) * amount) * kh,
-      ((hc.b - hm) * amount) * kh,
-      ((hc.g - hm) * amount) * kh,
-      0.0f,
-      p.num("split-tone-pivot", 0.3f) * (-0.1f),
-      colour_factor(amount),
-      p.flag("split-tone-protect-neutrals", false) ? 1.0f : 0.0f,
-      0.0f,
-  });
+  // The amount field is the weight of a mix with the original colour when neutrals
+  // are protected.
+  SplitToneParams r;
+  r.shadowR = ((sc.r - sm) * amount) * ks;
+  r.shadowB = ((sc.b - sm) * amount) * ks;
+  r.shadowG = ((sc.g - sm) * amount) * ks;
+  r.highlightR = ((hc.r - hm) * amount) * kh;
+  r.highlightB = ((hc.b - hm) * amount) * kh;
+  r.highlightG = ((hc.g - hm) * amount) * kh;
+  r.midR = p.num("split-tone-pivot", 0.3f) * (-0.1f);
+  r.amount = colour_factor(amount);
+  r.protectNeutrals = p.flag("split-tone-protect-neutrals", false) ? 1.0f : 0.0f;
+  return finite(r);
 }
 
-Record16 shake_params(const Params& p, const FrameInfo& f) {
-  const float amount = p.num("camera-shake-amount", 0.25f);
+ShakeParams shake_params(const Params& p, const FrameInfo& f) {
+  const float amount = p.num(setting::kCameraShakeAmount);
   const float rate = p.num("camera-shake-rate", 0.5f);
   const float q = 30.0f / (rate + 0.01f);
   // The shader divides by both periods; the floor of 1 (NaN included) keeps them sane.
   const float period1 = (std::isnan(q) || q < 1.0f) ? 1.0f : q;
-  return finite(Record16{(amount * 3.0f) / static_cast<float>(f.width), period1, 1.3f * period1,
-                         static_cast<float>(f.frame_index)});
+  ShakeParams r;
+  r.amplitude = (amount * 3.0f) / static_cast<float>(f.width);
+  r.period1 = period1;
+  r.period2 = 1.3f * period1;
+  r.frame = static_cast<float>(f.frame_index);
+  return finite(r);
 }
 
 bool color_wheels_active(const Params& p) {
-  struct Wheel {
-    const char* name;
-    float neutral;
-  };
-  static constexpr Wheel kWheels[] = {
-      {"lift-r", 0.0f},  {"lift-g", 0.0f},  {"lift-b", 0.0f},
-      {"gamma-r", 1.0f}, {"gamma-g", 1.0f}, {"gamma-b", 1.0f},
-      {"gain-r", 1.0f},  {"gain-g", 1.0f},  {"gain-b", 1.0f},
-  };
-  for (const Wheel& w : kWheels) {
-    // != is true for NaN, which therefore counts as a change.
-    if (p.num(w.name, w.neutral) != w.neutral) return true;
+  using namespace setting;
+  for (const NumSetting& wheel : {kLiftR, kLiftG, kLiftB, kGammaR, kGammaG, kGammaB, kGainR, kGainG, kGainB}) {
+    // The defaults are neutral. != is true for NaN, which therefore counts as a change.
+    if (p.num(wheel) != wheel.def) return true;
   }
   return false;
 }

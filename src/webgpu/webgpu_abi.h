@@ -3,7 +3,10 @@
 // bun-webgpu-linux-x64 0.1.7). The library ships no header, and its layouts predate later
 // public revisions (texture format and feature numbering, instance descriptor, limits), so
 // every record here is written for this exact build and pinned with static_asserts.
-// Only what the program calls is declared. C++ only: enums use a fixed 32-bit type.
+// Only what the program, its tests and its tools use is declared: the functions they
+// call, the records those take (whole, since their layout matters), and the enumeration
+// and flag values they name. An enumeration that only types a member left at zero has
+// no values here. C++ only: enums use a fixed 32-bit type.
 //
 // Records are plain trivial aggregates, so `T x{};` zeroes them as in C. Where the
 // library's documented default is not zero it is noted on the member. For most enum
@@ -23,12 +26,9 @@ static constexpr uint32_t WGPU_ARRAY_LAYER_COUNT_UNDEFINED = UINT32_MAX;
 static constexpr uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
 static constexpr float WGPU_DEPTH_CLEAR_VALUE_UNDEFINED = std::numeric_limits<float>::quiet_NaN();
 static constexpr uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
-static constexpr uint32_t WGPU_LIMIT_U32_UNDEFINED = UINT32_MAX;
-static constexpr uint64_t WGPU_LIMIT_U64_UNDEFINED = UINT64_MAX;
 static constexpr uint32_t WGPU_MIP_LEVEL_COUNT_UNDEFINED = UINT32_MAX;
 static constexpr uint32_t WGPU_QUERY_SET_INDEX_UNDEFINED = UINT32_MAX;
 static constexpr size_t WGPU_STRLEN = SIZE_MAX;
-static constexpr size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
 static constexpr uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
 
 // ---- Object handles ----------------------------------------------------------------
@@ -56,494 +56,190 @@ typedef struct WGPUTextureViewImpl* WGPUTextureView;
 
 // ---- Enumerations ------------------------------------------------------------------
 
-enum WGPUAdapterType : uint32_t {
-  WGPUAdapterType_DiscreteGPU = 0x1,
-  WGPUAdapterType_IntegratedGPU = 0x2,
-  WGPUAdapterType_CPU = 0x3,
-  WGPUAdapterType_Unknown = 0x4,
-};
+enum WGPUAdapterType : uint32_t {};
 
 enum WGPUAddressMode : uint32_t {
-  WGPUAddressMode_Undefined = 0x0,
   WGPUAddressMode_ClampToEdge = 0x1,
-  WGPUAddressMode_Repeat = 0x2,
-  WGPUAddressMode_MirrorRepeat = 0x3,
 };
 
 enum WGPUBackendType : uint32_t {
   WGPUBackendType_Undefined = 0x0,
   WGPUBackendType_Null = 0x1,
-  WGPUBackendType_WebGPU = 0x2,
-  WGPUBackendType_D3D11 = 0x3,
-  WGPUBackendType_D3D12 = 0x4,
-  WGPUBackendType_Metal = 0x5,
   WGPUBackendType_Vulkan = 0x6,
-  WGPUBackendType_OpenGL = 0x7,
   WGPUBackendType_OpenGLES = 0x8,
 };
 
 enum WGPUBlendFactor : uint32_t {
-  WGPUBlendFactor_Undefined = 0x00,
   WGPUBlendFactor_Zero = 0x01,
   WGPUBlendFactor_One = 0x02,
-  WGPUBlendFactor_Src = 0x03,
-  WGPUBlendFactor_OneMinusSrc = 0x04,
-  WGPUBlendFactor_SrcAlpha = 0x05,
-  WGPUBlendFactor_OneMinusSrcAlpha = 0x06,
-  WGPUBlendFactor_Dst = 0x07,
-  WGPUBlendFactor_OneMinusDst = 0x08,
-  WGPUBlendFactor_DstAlpha = 0x09,
-  WGPUBlendFactor_OneMinusDstAlpha = 0x0A,
-  WGPUBlendFactor_SrcAlphaSaturated = 0x0B,
-  WGPUBlendFactor_Constant = 0x0C,
-  WGPUBlendFactor_OneMinusConstant = 0x0D,
-  WGPUBlendFactor_Src1 = 0x0E,
-  WGPUBlendFactor_OneMinusSrc1 = 0x0F,
-  WGPUBlendFactor_Src1Alpha = 0x10,
-  WGPUBlendFactor_OneMinusSrc1Alpha = 0x11,
 };
 
 enum WGPUBlendOperation : uint32_t {
-  WGPUBlendOperation_Undefined = 0x0,
   WGPUBlendOperation_Add = 0x1,
-  WGPUBlendOperation_Subtract = 0x2,
-  WGPUBlendOperation_ReverseSubtract = 0x3,
-  WGPUBlendOperation_Min = 0x4,
-  WGPUBlendOperation_Max = 0x5,
 };
 
 enum WGPUBufferBindingType : uint32_t {
-  WGPUBufferBindingType_BindingNotUsed = 0x0,
-  WGPUBufferBindingType_Undefined = 0x1,
   WGPUBufferBindingType_Uniform = 0x2,
-  WGPUBufferBindingType_Storage = 0x3,
-  WGPUBufferBindingType_ReadOnlyStorage = 0x4,
 };
 
 enum WGPUCallbackMode : uint32_t {
   WGPUCallbackMode_WaitAnyOnly = 0x1,
-  WGPUCallbackMode_AllowProcessEvents = 0x2,
   WGPUCallbackMode_AllowSpontaneous = 0x3,
 };
 
 enum WGPUCompareFunction : uint32_t {
   WGPUCompareFunction_Undefined = 0x0,
-  WGPUCompareFunction_Never = 0x1,
-  WGPUCompareFunction_Less = 0x2,
-  WGPUCompareFunction_Equal = 0x3,
-  WGPUCompareFunction_LessEqual = 0x4,
-  WGPUCompareFunction_Greater = 0x5,
-  WGPUCompareFunction_NotEqual = 0x6,
-  WGPUCompareFunction_GreaterEqual = 0x7,
   WGPUCompareFunction_Always = 0x8,
 };
 
-enum WGPUCompilationInfoRequestStatus : uint32_t {
-  WGPUCompilationInfoRequestStatus_Success = 0x1,
-  WGPUCompilationInfoRequestStatus_CallbackCancelled = 0x2,
-};
-
-enum WGPUCompilationMessageType : uint32_t {
-  WGPUCompilationMessageType_Error = 0x1,
-  WGPUCompilationMessageType_Warning = 0x2,
-  WGPUCompilationMessageType_Info = 0x3,
-};
-
 enum WGPUCullMode : uint32_t {
-  WGPUCullMode_Undefined = 0x0,
   WGPUCullMode_None = 0x1,
-  WGPUCullMode_Front = 0x2,
-  WGPUCullMode_Back = 0x3,
 };
 
 enum WGPUDeviceLostReason : uint32_t {
-  WGPUDeviceLostReason_Unknown = 0x1,
   WGPUDeviceLostReason_Destroyed = 0x2,
   WGPUDeviceLostReason_CallbackCancelled = 0x3,
   WGPUDeviceLostReason_FailedCreation = 0x4,
 };
 
-enum WGPUErrorFilter : uint32_t {
-  WGPUErrorFilter_Validation = 0x1,
-  WGPUErrorFilter_OutOfMemory = 0x2,
-  WGPUErrorFilter_Internal = 0x3,
-};
+enum WGPUErrorType : uint32_t {};
 
-enum WGPUErrorType : uint32_t {
-  WGPUErrorType_NoError = 0x1,
-  WGPUErrorType_Validation = 0x2,
-  WGPUErrorType_OutOfMemory = 0x3,
-  WGPUErrorType_Internal = 0x4,
-  WGPUErrorType_Unknown = 0x5,
-};
-
-// Partial: the core features plus the 16-bit normalised formats.
-enum WGPUFeatureName : uint32_t {
-  WGPUFeatureName_DepthClipControl = 0x01,
-  WGPUFeatureName_Depth32FloatStencil8 = 0x02,
-  WGPUFeatureName_TimestampQuery = 0x03,
-  WGPUFeatureName_TextureCompressionBC = 0x04,
-  WGPUFeatureName_TextureCompressionBCSliced3D = 0x05,
-  WGPUFeatureName_TextureCompressionETC2 = 0x06,
-  WGPUFeatureName_TextureCompressionASTC = 0x07,
-  WGPUFeatureName_TextureCompressionASTCSliced3D = 0x08,
-  WGPUFeatureName_IndirectFirstInstance = 0x09,
-  WGPUFeatureName_ShaderF16 = 0x0A,
-  WGPUFeatureName_RG11B10UfloatRenderable = 0x0B,
-  WGPUFeatureName_BGRA8UnormStorage = 0x0C,
-  WGPUFeatureName_Float32Filterable = 0x0D,
-  WGPUFeatureName_Float32Blendable = 0x0E,
-  WGPUFeatureName_ClipDistances = 0x0F,
-  WGPUFeatureName_DualSourceBlending = 0x10,
-  WGPUFeatureName_Subgroups = 0x11,
-  WGPUFeatureName_CoreFeaturesAndLimits = 0x12,
-  WGPUFeatureName_Unorm16TextureFormats = 0x0005000C,
-  WGPUFeatureName_Snorm16TextureFormats = 0x0005000D,
-  WGPUFeatureName_Norm16TextureFormats = 0x0005001B,
-};
+enum WGPUFeatureName : uint32_t {};
 
 enum WGPUFeatureLevel : uint32_t {
-  WGPUFeatureLevel_Undefined = 0x0,
   WGPUFeatureLevel_Compatibility = 0x1,
   WGPUFeatureLevel_Core = 0x2,
 };
 
 enum WGPUFilterMode : uint32_t {
-  WGPUFilterMode_Undefined = 0x0,
   WGPUFilterMode_Nearest = 0x1,
   WGPUFilterMode_Linear = 0x2,
 };
 
 enum WGPUFrontFace : uint32_t {
-  WGPUFrontFace_Undefined = 0x0,
   WGPUFrontFace_CCW = 0x1,
-  WGPUFrontFace_CW = 0x2,
 };
 
 enum WGPUIndexFormat : uint32_t {
   WGPUIndexFormat_Undefined = 0x0,
-  WGPUIndexFormat_Uint16 = 0x1,
-  WGPUIndexFormat_Uint32 = 0x2,
 };
 
 enum WGPULoadOp : uint32_t {
-  WGPULoadOp_Undefined = 0x0,
-  WGPULoadOp_Load = 0x1,
   WGPULoadOp_Clear = 0x2,
-  WGPULoadOp_ExpandResolveTexture = 0x00050003,
-};
-
-enum WGPULoggingType : uint32_t {
-  WGPULoggingType_Verbose = 0x1,
-  WGPULoggingType_Info = 0x2,
-  WGPULoggingType_Warning = 0x3,
-  WGPULoggingType_Error = 0x4,
 };
 
 enum WGPUMapAsyncStatus : uint32_t {
   WGPUMapAsyncStatus_Success = 0x1,
-  WGPUMapAsyncStatus_CallbackCancelled = 0x2,
   WGPUMapAsyncStatus_Error = 0x3,
-  WGPUMapAsyncStatus_Aborted = 0x4,
 };
 
 enum WGPUMipmapFilterMode : uint32_t {
-  WGPUMipmapFilterMode_Undefined = 0x0,
   WGPUMipmapFilterMode_Nearest = 0x1,
-  WGPUMipmapFilterMode_Linear = 0x2,
 };
 
-enum WGPUOptionalBool : uint32_t {
-  WGPUOptionalBool_False = 0x0,
-  WGPUOptionalBool_True = 0x1,
-  WGPUOptionalBool_Undefined = 0x2,
-};
-
-enum WGPUPopErrorScopeStatus : uint32_t {
-  WGPUPopErrorScopeStatus_Success = 0x1,
-  WGPUPopErrorScopeStatus_CallbackCancelled = 0x2,
-  WGPUPopErrorScopeStatus_Error = 0x3,
-};
+enum WGPUOptionalBool : uint32_t {};
 
 enum WGPUPowerPreference : uint32_t {
-  WGPUPowerPreference_Undefined = 0x0,
-  WGPUPowerPreference_LowPower = 0x1,
   WGPUPowerPreference_HighPerformance = 0x2,
 };
 
 enum WGPUPrimitiveTopology : uint32_t {
-  WGPUPrimitiveTopology_Undefined = 0x0,
-  WGPUPrimitiveTopology_PointList = 0x1,
-  WGPUPrimitiveTopology_LineList = 0x2,
-  WGPUPrimitiveTopology_LineStrip = 0x3,
   WGPUPrimitiveTopology_TriangleList = 0x4,
-  WGPUPrimitiveTopology_TriangleStrip = 0x5,
-};
-
-enum WGPUQueueWorkDoneStatus : uint32_t {
-  WGPUQueueWorkDoneStatus_Success = 0x1,
-  WGPUQueueWorkDoneStatus_CallbackCancelled = 0x2,
-  WGPUQueueWorkDoneStatus_Error = 0x3,
 };
 
 enum WGPURequestAdapterStatus : uint32_t {
   WGPURequestAdapterStatus_Success = 0x1,
-  WGPURequestAdapterStatus_CallbackCancelled = 0x2,
-  WGPURequestAdapterStatus_Unavailable = 0x3,
-  WGPURequestAdapterStatus_Error = 0x4,
 };
 
 enum WGPURequestDeviceStatus : uint32_t {
   WGPURequestDeviceStatus_Success = 0x1,
-  WGPURequestDeviceStatus_CallbackCancelled = 0x2,
-  WGPURequestDeviceStatus_Error = 0x3,
 };
 
-// Partial: the chained records a headless renderer can use.
 enum WGPUSType : uint32_t {
-  WGPUSType_ShaderSourceSPIRV = 0x1,
   WGPUSType_ShaderSourceWGSL = 0x2,
-  WGPUSType_RenderPassMaxDrawCount = 0x3,
-  WGPUSType_TextureBindingViewDimensionDescriptor = 0x00020000,
-  WGPUSType_DawnTextureInternalUsageDescriptor = 0x00050004,
-  WGPUSType_DawnEncoderInternalUsageDescriptor = 0x00050005,
-  WGPUSType_DawnInstanceDescriptor = 0x00050006,
-  WGPUSType_DawnCacheDeviceDescriptor = 0x00050007,
-  WGPUSType_DawnTogglesDescriptor = 0x0005000A,
-  WGPUSType_DawnShaderModuleSPIRVOptionsDescriptor = 0x0005000B,
-  WGPUSType_ShaderModuleCompilationOptions = 0x00050019,
 };
 
 enum WGPUSamplerBindingType : uint32_t {
-  WGPUSamplerBindingType_BindingNotUsed = 0x0,
-  WGPUSamplerBindingType_Undefined = 0x1,
   WGPUSamplerBindingType_Filtering = 0x2,
-  WGPUSamplerBindingType_NonFiltering = 0x3,
-  WGPUSamplerBindingType_Comparison = 0x4,
 };
 
 enum WGPUStatus : uint32_t {
   WGPUStatus_Success = 0x1,
-  WGPUStatus_Error = 0x2,
 };
 
 enum WGPUStencilOperation : uint32_t {
-  WGPUStencilOperation_Undefined = 0x0,
   WGPUStencilOperation_Keep = 0x1,
-  WGPUStencilOperation_Zero = 0x2,
-  WGPUStencilOperation_Replace = 0x3,
-  WGPUStencilOperation_Invert = 0x4,
-  WGPUStencilOperation_IncrementClamp = 0x5,
-  WGPUStencilOperation_DecrementClamp = 0x6,
-  WGPUStencilOperation_IncrementWrap = 0x7,
-  WGPUStencilOperation_DecrementWrap = 0x8,
 };
 
 enum WGPUStorageTextureAccess : uint32_t {
   WGPUStorageTextureAccess_BindingNotUsed = 0x0,
-  WGPUStorageTextureAccess_Undefined = 0x1,
   WGPUStorageTextureAccess_WriteOnly = 0x2,
-  WGPUStorageTextureAccess_ReadOnly = 0x3,
-  WGPUStorageTextureAccess_ReadWrite = 0x4,
 };
 
 enum WGPUStoreOp : uint32_t {
-  WGPUStoreOp_Undefined = 0x0,
   WGPUStoreOp_Store = 0x1,
-  WGPUStoreOp_Discard = 0x2,
 };
 
 enum WGPUTextureAspect : uint32_t {
-  WGPUTextureAspect_Undefined = 0x0,
   WGPUTextureAspect_All = 0x1,
-  WGPUTextureAspect_StencilOnly = 0x2,
-  WGPUTextureAspect_DepthOnly = 0x3,
-  WGPUTextureAspect_Plane0Only = 0x00050000,
-  WGPUTextureAspect_Plane1Only = 0x00050001,
-  WGPUTextureAspect_Plane2Only = 0x00050002,
 };
 
 enum WGPUTextureDimension : uint32_t {
-  WGPUTextureDimension_Undefined = 0x0,
-  WGPUTextureDimension_1D = 0x1,
   WGPUTextureDimension_2D = 0x2,
   WGPUTextureDimension_3D = 0x3,
 };
 
-// Partial: every uncompressed format plus the 16-bit normalised ones. This build numbers
-// them differently from later public headers (RGBA8Unorm is 0x12 here).
+// This build numbers the formats differently from later public headers (RGBA8Unorm is
+// 0x12 here).
 enum WGPUTextureFormat : uint32_t {
   WGPUTextureFormat_Undefined = 0x00,
-  WGPUTextureFormat_R8Unorm = 0x01,
-  WGPUTextureFormat_R8Snorm = 0x02,
-  WGPUTextureFormat_R8Uint = 0x03,
-  WGPUTextureFormat_R8Sint = 0x04,
-  WGPUTextureFormat_R16Uint = 0x05,
-  WGPUTextureFormat_R16Sint = 0x06,
-  WGPUTextureFormat_R16Float = 0x07,
-  WGPUTextureFormat_RG8Unorm = 0x08,
-  WGPUTextureFormat_RG8Snorm = 0x09,
-  WGPUTextureFormat_RG8Uint = 0x0A,
-  WGPUTextureFormat_RG8Sint = 0x0B,
-  WGPUTextureFormat_R32Float = 0x0C,
-  WGPUTextureFormat_R32Uint = 0x0D,
-  WGPUTextureFormat_R32Sint = 0x0E,
-  WGPUTextureFormat_RG16Uint = 0x0F,
-  WGPUTextureFormat_RG16Sint = 0x10,
-  WGPUTextureFormat_RG16Float = 0x11,
   WGPUTextureFormat_RGBA8Unorm = 0x12,
-  WGPUTextureFormat_RGBA8UnormSrgb = 0x13,
-  WGPUTextureFormat_RGBA8Snorm = 0x14,
-  WGPUTextureFormat_RGBA8Uint = 0x15,
-  WGPUTextureFormat_RGBA8Sint = 0x16,
-  WGPUTextureFormat_BGRA8Unorm = 0x17,
-  WGPUTextureFormat_BGRA8UnormSrgb = 0x18,
-  WGPUTextureFormat_RGB10A2Uint = 0x19,
-  WGPUTextureFormat_RGB10A2Unorm = 0x1A,
-  WGPUTextureFormat_RG11B10Ufloat = 0x1B,
-  WGPUTextureFormat_RGB9E5Ufloat = 0x1C,
-  WGPUTextureFormat_RG32Float = 0x1D,
-  WGPUTextureFormat_RG32Uint = 0x1E,
-  WGPUTextureFormat_RG32Sint = 0x1F,
-  WGPUTextureFormat_RGBA16Uint = 0x20,
-  WGPUTextureFormat_RGBA16Sint = 0x21,
   WGPUTextureFormat_RGBA16Float = 0x22,
   WGPUTextureFormat_RGBA32Float = 0x23,
-  WGPUTextureFormat_RGBA32Uint = 0x24,
-  WGPUTextureFormat_RGBA32Sint = 0x25,
-  WGPUTextureFormat_Stencil8 = 0x26,
-  WGPUTextureFormat_Depth16Unorm = 0x27,
-  WGPUTextureFormat_Depth24Plus = 0x28,
-  WGPUTextureFormat_Depth24PlusStencil8 = 0x29,
-  WGPUTextureFormat_Depth32Float = 0x2A,
-  WGPUTextureFormat_Depth32FloatStencil8 = 0x2B,
-  WGPUTextureFormat_R16Unorm = 0x00050000,
-  WGPUTextureFormat_RG16Unorm = 0x00050001,
-  WGPUTextureFormat_RGBA16Unorm = 0x00050002,
-  WGPUTextureFormat_R16Snorm = 0x00050003,
-  WGPUTextureFormat_RG16Snorm = 0x00050004,
-  WGPUTextureFormat_RGBA16Snorm = 0x00050005,
 };
 
 enum WGPUTextureSampleType : uint32_t {
   WGPUTextureSampleType_BindingNotUsed = 0x0,
-  WGPUTextureSampleType_Undefined = 0x1,
   WGPUTextureSampleType_Float = 0x2,
-  WGPUTextureSampleType_UnfilterableFloat = 0x3,
-  WGPUTextureSampleType_Depth = 0x4,
-  WGPUTextureSampleType_Sint = 0x5,
-  WGPUTextureSampleType_Uint = 0x6,
 };
 
 enum WGPUTextureViewDimension : uint32_t {
   WGPUTextureViewDimension_Undefined = 0x0,
-  WGPUTextureViewDimension_1D = 0x1,
   WGPUTextureViewDimension_2D = 0x2,
-  WGPUTextureViewDimension_2DArray = 0x3,
-  WGPUTextureViewDimension_Cube = 0x4,
-  WGPUTextureViewDimension_CubeArray = 0x5,
   WGPUTextureViewDimension_3D = 0x6,
 };
 
-enum WGPUVertexFormat : uint32_t {
-  WGPUVertexFormat_Uint8 = 0x01,
-  WGPUVertexFormat_Uint8x2 = 0x02,
-  WGPUVertexFormat_Uint8x4 = 0x03,
-  WGPUVertexFormat_Sint8 = 0x04,
-  WGPUVertexFormat_Sint8x2 = 0x05,
-  WGPUVertexFormat_Sint8x4 = 0x06,
-  WGPUVertexFormat_Unorm8 = 0x07,
-  WGPUVertexFormat_Unorm8x2 = 0x08,
-  WGPUVertexFormat_Unorm8x4 = 0x09,
-  WGPUVertexFormat_Snorm8 = 0x0A,
-  WGPUVertexFormat_Snorm8x2 = 0x0B,
-  WGPUVertexFormat_Snorm8x4 = 0x0C,
-  WGPUVertexFormat_Uint16 = 0x0D,
-  WGPUVertexFormat_Uint16x2 = 0x0E,
-  WGPUVertexFormat_Uint16x4 = 0x0F,
-  WGPUVertexFormat_Sint16 = 0x10,
-  WGPUVertexFormat_Sint16x2 = 0x11,
-  WGPUVertexFormat_Sint16x4 = 0x12,
-  WGPUVertexFormat_Unorm16 = 0x13,
-  WGPUVertexFormat_Unorm16x2 = 0x14,
-  WGPUVertexFormat_Unorm16x4 = 0x15,
-  WGPUVertexFormat_Snorm16 = 0x16,
-  WGPUVertexFormat_Snorm16x2 = 0x17,
-  WGPUVertexFormat_Snorm16x4 = 0x18,
-  WGPUVertexFormat_Float16 = 0x19,
-  WGPUVertexFormat_Float16x2 = 0x1A,
-  WGPUVertexFormat_Float16x4 = 0x1B,
-  WGPUVertexFormat_Float32 = 0x1C,
-  WGPUVertexFormat_Float32x2 = 0x1D,
-  WGPUVertexFormat_Float32x3 = 0x1E,
-  WGPUVertexFormat_Float32x4 = 0x1F,
-  WGPUVertexFormat_Uint32 = 0x20,
-  WGPUVertexFormat_Uint32x2 = 0x21,
-  WGPUVertexFormat_Uint32x3 = 0x22,
-  WGPUVertexFormat_Uint32x4 = 0x23,
-  WGPUVertexFormat_Sint32 = 0x24,
-  WGPUVertexFormat_Sint32x2 = 0x25,
-  WGPUVertexFormat_Sint32x3 = 0x26,
-  WGPUVertexFormat_Sint32x4 = 0x27,
-  WGPUVertexFormat_Unorm10_10_10_2 = 0x28,
-  WGPUVertexFormat_Unorm8x4BGRA = 0x29,
-};
+enum WGPUVertexFormat : uint32_t {};
 
-enum WGPUVertexStepMode : uint32_t {
-  WGPUVertexStepMode_Undefined = 0x0,
-  WGPUVertexStepMode_Vertex = 0x1,
-  WGPUVertexStepMode_Instance = 0x2,
-};
+enum WGPUVertexStepMode : uint32_t {};
 
 enum WGPUWaitStatus : uint32_t {
   WGPUWaitStatus_Success = 0x1,
-  WGPUWaitStatus_TimedOut = 0x2,
-  WGPUWaitStatus_Error = 0x3,
 };
 
 // ---- Flags (64-bit) ----------------------------------------------------------------
 
 typedef WGPUFlags WGPUBufferUsage;
-static constexpr WGPUBufferUsage WGPUBufferUsage_None = 0x0;
 static constexpr WGPUBufferUsage WGPUBufferUsage_MapRead = 0x1;
-static constexpr WGPUBufferUsage WGPUBufferUsage_MapWrite = 0x2;
-static constexpr WGPUBufferUsage WGPUBufferUsage_CopySrc = 0x4;
 static constexpr WGPUBufferUsage WGPUBufferUsage_CopyDst = 0x8;
-static constexpr WGPUBufferUsage WGPUBufferUsage_Index = 0x10;
-static constexpr WGPUBufferUsage WGPUBufferUsage_Vertex = 0x20;
 static constexpr WGPUBufferUsage WGPUBufferUsage_Uniform = 0x40;
-static constexpr WGPUBufferUsage WGPUBufferUsage_Storage = 0x80;
-static constexpr WGPUBufferUsage WGPUBufferUsage_Indirect = 0x100;
-static constexpr WGPUBufferUsage WGPUBufferUsage_QueryResolve = 0x200;
 
 typedef WGPUFlags WGPUColorWriteMask;
-static constexpr WGPUColorWriteMask WGPUColorWriteMask_None = 0x0;
-static constexpr WGPUColorWriteMask WGPUColorWriteMask_Red = 0x1;
-static constexpr WGPUColorWriteMask WGPUColorWriteMask_Green = 0x2;
-static constexpr WGPUColorWriteMask WGPUColorWriteMask_Blue = 0x4;
-static constexpr WGPUColorWriteMask WGPUColorWriteMask_Alpha = 0x8;
 static constexpr WGPUColorWriteMask WGPUColorWriteMask_All = 0xF;
 
 typedef WGPUFlags WGPUMapMode;
-static constexpr WGPUMapMode WGPUMapMode_None = 0x0;
 static constexpr WGPUMapMode WGPUMapMode_Read = 0x1;
-static constexpr WGPUMapMode WGPUMapMode_Write = 0x2;
 
 typedef WGPUFlags WGPUShaderStage;
-static constexpr WGPUShaderStage WGPUShaderStage_None = 0x0;
-static constexpr WGPUShaderStage WGPUShaderStage_Vertex = 0x1;
 static constexpr WGPUShaderStage WGPUShaderStage_Fragment = 0x2;
 static constexpr WGPUShaderStage WGPUShaderStage_Compute = 0x4;
 
 typedef WGPUFlags WGPUTextureUsage;
-static constexpr WGPUTextureUsage WGPUTextureUsage_None = 0x0;
 static constexpr WGPUTextureUsage WGPUTextureUsage_CopySrc = 0x1;
 static constexpr WGPUTextureUsage WGPUTextureUsage_CopyDst = 0x2;
 static constexpr WGPUTextureUsage WGPUTextureUsage_TextureBinding = 0x4;
 static constexpr WGPUTextureUsage WGPUTextureUsage_StorageBinding = 0x8;
 static constexpr WGPUTextureUsage WGPUTextureUsage_RenderAttachment = 0x10;
-static constexpr WGPUTextureUsage WGPUTextureUsage_TransientAttachment = 0x20;
-static constexpr WGPUTextureUsage WGPUTextureUsage_StorageAttachment = 0x40;
 
 // ---- Records needed by the callbacks -------------------------------------------------
 
@@ -562,25 +258,13 @@ struct WGPUChainedStruct {
 static_assert(sizeof(WGPUChainedStruct) == 16);
 static_assert(offsetof(WGPUChainedStruct, sType) == 8);
 
-struct WGPUCompilationInfo;
-
 // ---- Callback types ----------------------------------------------------------------
 
 extern "C" {
 typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message,
                                       void* userdata1, void* userdata2);
-typedef void (*WGPUCompilationInfoCallback)(WGPUCompilationInfoRequestStatus status,
-                                            const WGPUCompilationInfo* compilationInfo,
-                                            void* userdata1, void* userdata2);
 typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostReason reason,
                                        WGPUStringView message, void* userdata1, void* userdata2);
-typedef void (*WGPULoggingCallback)(WGPULoggingType type, WGPUStringView message,
-                                    void* userdata1, void* userdata2);
-typedef void (*WGPUPopErrorScopeCallback)(WGPUPopErrorScopeStatus status, WGPUErrorType type,
-                                          WGPUStringView message, void* userdata1,
-                                          void* userdata2);
-typedef void (*WGPUQueueWorkDoneCallback)(WGPUQueueWorkDoneStatus status, WGPUStringView message,
-                                          void* userdata1, void* userdata2);
 typedef void (*WGPURequestAdapterCallback)(WGPURequestAdapterStatus status, WGPUAdapter adapter,
                                            WGPUStringView message, void* userdata1,
                                            void* userdata2);
@@ -608,17 +292,6 @@ static_assert(offsetof(WGPUBufferMapCallbackInfo, mode) == 8);
 static_assert(offsetof(WGPUBufferMapCallbackInfo, callback) == 16);
 static_assert(offsetof(WGPUBufferMapCallbackInfo, userdata2) == 32);
 
-struct WGPUCompilationInfoCallbackInfo {
-  WGPUChainedStruct* nextInChain;
-  WGPUCallbackMode mode;
-  WGPUCompilationInfoCallback callback;
-  void* userdata1;
-  void* userdata2;
-};
-static_assert(sizeof(WGPUCompilationInfoCallbackInfo) == 40);
-static_assert(offsetof(WGPUCompilationInfoCallbackInfo, callback) == 16);
-static_assert(offsetof(WGPUCompilationInfoCallbackInfo, userdata2) == 32);
-
 struct WGPUDeviceLostCallbackInfo {
   WGPUChainedStruct* nextInChain;
   WGPUCallbackMode mode;
@@ -629,39 +302,6 @@ struct WGPUDeviceLostCallbackInfo {
 static_assert(sizeof(WGPUDeviceLostCallbackInfo) == 40);
 static_assert(offsetof(WGPUDeviceLostCallbackInfo, callback) == 16);
 static_assert(offsetof(WGPUDeviceLostCallbackInfo, userdata2) == 32);
-
-// No mode member: logging and uncaptured-error callbacks fire whenever the event happens.
-struct WGPULoggingCallbackInfo {
-  WGPUChainedStruct* nextInChain;
-  WGPULoggingCallback callback;
-  void* userdata1;
-  void* userdata2;
-};
-static_assert(sizeof(WGPULoggingCallbackInfo) == 32);
-static_assert(offsetof(WGPULoggingCallbackInfo, callback) == 8);
-static_assert(offsetof(WGPULoggingCallbackInfo, userdata2) == 24);
-
-struct WGPUPopErrorScopeCallbackInfo {
-  WGPUChainedStruct* nextInChain;
-  WGPUCallbackMode mode;
-  WGPUPopErrorScopeCallback callback;
-  void* userdata1;
-  void* userdata2;
-};
-static_assert(sizeof(WGPUPopErrorScopeCallbackInfo) == 40);
-static_assert(offsetof(WGPUPopErrorScopeCallbackInfo, callback) == 16);
-static_assert(offsetof(WGPUPopErrorScopeCallbackInfo, userdata2) == 32);
-
-struct WGPUQueueWorkDoneCallbackInfo {
-  WGPUChainedStruct* nextInChain;
-  WGPUCallbackMode mode;
-  WGPUQueueWorkDoneCallback callback;
-  void* userdata1;
-  void* userdata2;
-};
-static_assert(sizeof(WGPUQueueWorkDoneCallbackInfo) == 40);
-static_assert(offsetof(WGPUQueueWorkDoneCallbackInfo, callback) == 16);
-static_assert(offsetof(WGPUQueueWorkDoneCallbackInfo, userdata2) == 32);
 
 struct WGPURequestAdapterCallbackInfo {
   WGPUChainedStruct* nextInChain;
@@ -723,19 +363,6 @@ struct WGPUInstanceDescriptor {
 };
 static_assert(sizeof(WGPUInstanceDescriptor) == 32);
 static_assert(offsetof(WGPUInstanceDescriptor, capabilities) == 8);
-
-struct WGPUDawnTogglesDescriptor {
-  WGPUChainedStruct chain;  // sType WGPUSType_DawnTogglesDescriptor
-  size_t enabledToggleCount;
-  const char* const* enabledToggles;
-  size_t disabledToggleCount;
-  const char* const* disabledToggles;
-};
-static_assert(sizeof(WGPUDawnTogglesDescriptor) == 48);
-static_assert(offsetof(WGPUDawnTogglesDescriptor, enabledToggleCount) == 16);
-static_assert(offsetof(WGPUDawnTogglesDescriptor, enabledToggles) == 24);
-static_assert(offsetof(WGPUDawnTogglesDescriptor, disabledToggleCount) == 32);
-static_assert(offsetof(WGPUDawnTogglesDescriptor, disabledToggles) == 40);
 
 struct WGPURequestAdapterOptions {
   WGPUChainedStruct* nextInChain;
@@ -1076,31 +703,6 @@ struct WGPUShaderSourceWGSL {
 static_assert(sizeof(WGPUShaderSourceWGSL) == 32);
 static_assert(offsetof(WGPUShaderSourceWGSL, code) == 16);
 
-struct WGPUCompilationMessage {
-  WGPUChainedStruct* nextInChain;
-  WGPUStringView message;
-  WGPUCompilationMessageType type;
-  uint64_t lineNum;
-  uint64_t linePos;
-  uint64_t offset;
-  uint64_t length;
-};
-static_assert(sizeof(WGPUCompilationMessage) == 64);
-static_assert(offsetof(WGPUCompilationMessage, type) == 24);
-static_assert(offsetof(WGPUCompilationMessage, lineNum) == 32);
-static_assert(offsetof(WGPUCompilationMessage, linePos) == 40);
-static_assert(offsetof(WGPUCompilationMessage, offset) == 48);
-static_assert(offsetof(WGPUCompilationMessage, length) == 56);
-
-struct WGPUCompilationInfo {
-  WGPUChainedStruct* nextInChain;
-  size_t messageCount;
-  const WGPUCompilationMessage* messages;
-};
-static_assert(sizeof(WGPUCompilationInfo) == 24);
-static_assert(offsetof(WGPUCompilationInfo, messageCount) == 8);
-static_assert(offsetof(WGPUCompilationInfo, messages) == 16);
-
 struct WGPUPipelineLayoutDescriptor {
   WGPUChainedStruct* nextInChain;
   WGPUStringView label;
@@ -1422,18 +1024,15 @@ WGPUFuture wgpuInstanceRequestAdapter(WGPUInstance instance, const WGPURequestAd
                                       WGPURequestAdapterCallbackInfo callbackInfo);
 WGPUWaitStatus wgpuInstanceWaitAny(WGPUInstance instance, size_t futureCount,
                                    WGPUFutureWaitInfo* futures, uint64_t timeoutNS);
-void wgpuInstanceProcessEvents(WGPUInstance instance);
 void wgpuInstanceRelease(WGPUInstance instance);
 
 WGPUFuture wgpuAdapterRequestDevice(WGPUAdapter adapter, const WGPUDeviceDescriptor* descriptor,
                                     WGPURequestDeviceCallbackInfo callbackInfo);
 WGPUStatus wgpuAdapterGetInfo(WGPUAdapter adapter, WGPUAdapterInfo* info);
 void wgpuAdapterInfoFreeMembers(WGPUAdapterInfo adapterInfo);
-WGPUStatus wgpuAdapterGetLimits(WGPUAdapter adapter, WGPULimits* limits);
 void wgpuAdapterRelease(WGPUAdapter adapter);
 
 WGPUQueue wgpuDeviceGetQueue(WGPUDevice device);
-WGPUStatus wgpuDeviceGetLimits(WGPUDevice device, WGPULimits* limits);
 WGPUSampler wgpuDeviceCreateSampler(WGPUDevice device, const WGPUSamplerDescriptor* descriptor);
 WGPUBindGroupLayout wgpuDeviceCreateBindGroupLayout(WGPUDevice device,
                                                     const WGPUBindGroupLayoutDescriptor* descriptor);
@@ -1448,10 +1047,6 @@ WGPURenderPipeline wgpuDeviceCreateRenderPipeline(WGPUDevice device,
 WGPUBindGroup wgpuDeviceCreateBindGroup(WGPUDevice device, const WGPUBindGroupDescriptor* descriptor);
 WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device,
                                                   const WGPUCommandEncoderDescriptor* descriptor);
-void wgpuDevicePushErrorScope(WGPUDevice device, WGPUErrorFilter filter);
-WGPUFuture wgpuDevicePopErrorScope(WGPUDevice device, WGPUPopErrorScopeCallbackInfo callbackInfo);
-void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo callbackInfo);
-void wgpuDeviceDestroy(WGPUDevice device);
 void wgpuDeviceRelease(WGPUDevice device);
 
 void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset,
@@ -1461,12 +1056,10 @@ void wgpuQueueWriteTexture(WGPUQueue queue, const WGPUTexelCopyTextureInfo* dest
                            const WGPUTexelCopyBufferLayout* dataLayout,
                            const WGPUExtent3D* writeSize);
 void wgpuQueueSubmit(WGPUQueue queue, size_t commandCount, const WGPUCommandBuffer* commands);
-WGPUFuture wgpuQueueOnSubmittedWorkDone(WGPUQueue queue, WGPUQueueWorkDoneCallbackInfo callbackInfo);
 void wgpuQueueRelease(WGPUQueue queue);
 
 WGPUTextureView wgpuTextureCreateView(WGPUTexture texture,
                                       const WGPUTextureViewDescriptor* descriptor);
-void wgpuTextureDestroy(WGPUTexture texture);
 void wgpuTextureRelease(WGPUTexture texture);
 void wgpuTextureViewRelease(WGPUTextureView textureView);
 void wgpuSamplerRelease(WGPUSampler sampler);
@@ -1474,8 +1067,6 @@ void wgpuBindGroupLayoutRelease(WGPUBindGroupLayout bindGroupLayout);
 void wgpuBindGroupRelease(WGPUBindGroup bindGroup);
 void wgpuPipelineLayoutRelease(WGPUPipelineLayout pipelineLayout);
 void wgpuShaderModuleRelease(WGPUShaderModule shaderModule);
-WGPUFuture wgpuShaderModuleGetCompilationInfo(WGPUShaderModule shaderModule,
-                                              WGPUCompilationInfoCallbackInfo callbackInfo);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
 WGPUComputePipeline wgpuDeviceCreateComputePipeline(WGPUDevice device,
                                                     const WGPUComputePipelineDescriptor* descriptor);
@@ -1484,9 +1075,7 @@ void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 WGPUFuture wgpuBufferMapAsync(WGPUBuffer buffer, WGPUMapMode mode, size_t offset, size_t size,
                               WGPUBufferMapCallbackInfo callbackInfo);
 const void* wgpuBufferGetConstMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
-void* wgpuBufferGetMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
 void wgpuBufferUnmap(WGPUBuffer buffer);
-void wgpuBufferDestroy(WGPUBuffer buffer);
 void wgpuBufferRelease(WGPUBuffer buffer);
 
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,

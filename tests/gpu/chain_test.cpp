@@ -6,8 +6,12 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "gpu/cpu_model.h"
+#include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
@@ -28,13 +32,71 @@ Image stored(Image img) {
   return img;
 }
 
-template <size_t N>
-auto record(const PassRecord& r) {
-  std::array<float, N> out{};
-  std::copy(r.values.begin(), r.values.begin() + N, out.begin());
-  return out;
+// The CPU model of each effect function, by its WGSL name. A pixel-local effect maps
+// the colour its pass reads at the pixel (the same texel, or a filtered read from a
+// source of another size); the others render at each pixel's uv from the pass's source
+// and further inputs. Adding an effect function adds its line here.
+struct Inputs {
+  const Image& source;
+  std::vector<const Image*> more;  // the pass's further textures, in table order
+  const PassRecord& record;
+  const std::vector<model::Rgb>& lattice;
+};
+using PixelModel = Rgba (*)(Rgba c, const Inputs& in);
+using SpatialModel = Rgba (*)(Vec2 uv, const Inputs& in);
+struct EffectModel {
+  std::string_view name;
+  PixelModel pixel;
+  SpatialModel spatial;
+};
+
+template <typename Record>
+Record rec(const Inputs& in) {
+  return in.record.as<Record>();
+}
+using namespace uniforms;
+const EffectModel kEffectModels[] = {
+    {"lut3d", [](Rgba c, const Inputs& in) { return model::lut3d(c, in.lattice); }, nullptr},
+    {"color_grade", [](Rgba c, const Inputs& in) { return model::color_grade(c, rec<ColorParams>(in)); }, nullptr},
+    {"colorspace", [](Rgba c, const Inputs& in) { return model::colorspace(c, rec<ColorspaceParams>(in)); },
+     nullptr},
+    {"threshold", [](Rgba c, const Inputs& in) { return model::threshold(c, rec<ThresholdParams>(in)); }, nullptr},
+    {"color_wheels", [](Rgba c, const Inputs& in) { return model::color_wheels(c, rec<ColorWheelsParams>(in)); },
+     nullptr},
+    {"split_tone", [](Rgba c, const Inputs& in) { return model::split_tone(c, rec<SplitToneParams>(in)); },
+     nullptr},
+    // The downsampling copy is the blur with its identity record.
+    {"blur_copy", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::gaussian_blur(in.source, uv, identity_blur_params()); }},
+    {"gaussian_blur", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::gaussian_blur(in.source, uv, rec<BlurParams>(in)); }},
+    {"scatter_blur", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::scatter_blur(in.source, uv, rec<ScatterBlurParams>(in)); }},
+    {"combine", nullptr,
+     [](Vec2 uv, const Inputs& in) {
+       return model::combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
+     }},
+    {"screen_blend", nullptr,
+     [](Vec2 uv, const Inputs& in) {
+       return model::screen_blend(in.source, *in.more.at(0), uv, rec<BlendParams>(in));
+     }},
+    {"aberration", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::aberration(in.source, uv, rec<AberrationParams>(in)); }},
+    {"grain", nullptr, [](Vec2 uv, const Inputs& in) { return model::grain(in.source, uv, rec<GrainParams>(in)); }},
+    {"vignette", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::vignette(in.source, uv, rec<VignetteParams>(in)); }},
+    {"camera_shake", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::camera_shake(in.source, uv, rec<ShakeParams>(in)); }},
+};
+
+const EffectModel& model_of(std::string_view name) {
+  for (const EffectModel& m : kEffectModels) {
+    if (m.name == name) return m;
+  }
+  throw std::logic_error("no CPU model of " + std::string(name));
 }
 
+// The chain as the pass table routes it, every pass through the model of its effect.
 std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t>& input, uint32_t w,
                                  uint32_t h, uint32_t frame_index, const std::vector<float>* lut) {
   Image current(w, h);
@@ -48,75 +110,45 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
       lattice.push_back({to_half((*lut)[3 * i]), to_half((*lut)[3 * i + 1]), to_half((*lut)[3 * i + 2])});
     }
   }
-  const uint32_t hw = std::max(w / 2, 1u), hh = std::max(h / 2, 1u);
-  Image half_a, half_b, half_c;
+  Image half_a, half_b, half_c, output;
+  auto image = [&](vesko::Image role) -> Image& {
+    switch (role) {
+      case vesko::Image::HalfA: return half_a;
+      case vesko::Image::HalfB: return half_b;
+      case vesko::Image::HalfC: return half_c;
+      case vesko::Image::Output: return output;
+      default: return current;  // Current, and Next, which becomes current
+    }
+  };
   const uniforms::FrameInfo info{w, h, frame_index};
-  std::vector<uint8_t> out;
 
   for (Pass pass : plan_frame(params, lut != nullptr)) {
     const PassRecord r = pass_record(pass, params, info);
-    auto full = [&](auto f) { current = stored(model::render(w, h, f)); };
-    auto half = [&](Image& target, auto f) { target = stored(model::render(hw, hh, f)); };
-    auto local = [&](auto f) { current = stored(model::map_pixels(current, f)); };
-    switch (pass) {
-      case Pass::Lut: local([&](Rgba c) { return model::lut3d(c, lattice); }); break;
-      case Pass::Grade: local([&](Rgba c) { return model::color_grade(c, record<12>(r)); }); break;
-      case Pass::ToLinear:
-      case Pass::ToSrgb: {
-        auto rec = uniforms::colorspace_params(pass == Pass::ToSrgb);
-        local([&](Rgba c) { return model::colorspace(c, rec); });
-        break;
-      }
-      case Pass::HalationThreshold:
-        half(half_c, [&](Vec2 uv) { return model::threshold(current.sample(uv), record<4>(r)); });
-        break;
-      case Pass::HalationCopy:
-        half(half_c, [&](Vec2 uv) { return model::gaussian_blur(current, uv, uniforms::identity_blur_params()); });
-        break;
-      case Pass::ScatterH:
-        half(half_b, [&](Vec2 uv) { return model::scatter_blur(half_c, uv, record<12>(r)); });
-        break;
-      case Pass::ScatterV:
-        half(half_a, [&](Vec2 uv) { return model::scatter_blur(half_b, uv, record<12>(r)); });
-        break;
-      case Pass::Combine:
-        full([&](Vec2 uv) { return model::combine(current, half_a, half_c, uv, record<4>(r)); });
-        break;
-      case Pass::Aberration:
-        full([&](Vec2 uv) { return model::aberration(current, uv, record<4>(r)); });
-        break;
-      case Pass::BloomCopy:
-        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(current, uv, uniforms::identity_blur_params()); });
-        break;
-      case Pass::BloomBlurH:
-        half(half_b, [&](Vec2 uv) { return model::gaussian_blur(half_a, uv, record<4>(r)); });
-        break;
-      case Pass::BloomBlurV:
-        half(half_a, [&](Vec2 uv) { return model::gaussian_blur(half_b, uv, record<4>(r)); });
-        break;
-      case Pass::Blend:
-        full([&](Vec2 uv) { return model::screen_blend(current, half_a, uv, record<4>(r)); });
-        break;
-      case Pass::Grain: full([&](Vec2 uv) { return model::grain(current, uv, record<4>(r)); }); break;
-      case Pass::Vignette:
-        full([&](Vec2 uv) { return model::vignette(current, uv, record<4>(r)); });
-        break;
-      case Pass::ColorWheels: local([&](Rgba c) { return model::color_wheels(c, record<12>(r)); }); break;
-      case Pass::SplitTone: local([&](Rgba c) { return model::split_tone(c, record<12>(r)); }); break;
-      case Pass::Shake:
-        full([&](Vec2 uv) { return model::camera_shake(current, uv, record<4>(r)); });
-        break;
-      case Pass::Output:
-        for (const Rgba& p : current.px) {
-          Rgba c = model::color_grade(p, uniforms::neutral_color_params());
-          for (float v : {c.r, c.g, c.b, c.a}) {
-            out.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
-          }
-        }
-        break;
+    const bool full = pass->target == vesko::Image::Next || pass->target == vesko::Image::Output;
+    const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
+    Inputs in{image(pass->source), {}, r, lattice};
+    for (vesko::Image more : pass->inputs) {
+      if (more != vesko::Image::None && more != vesko::Image::Lut) in.more.push_back(&image(more));
+    }
+    const EffectModel& m = model_of(pass->shader->name);
+    Image out;
+    if (!m.pixel) {
+      out = model::render(tw, th, [&](Vec2 uv) { return m.spatial(uv, in); });
+    } else if (in.source.w == tw && in.source.h == th) {
+      out = model::map_pixels(in.source, [&](Rgba c) { return m.pixel(c, in); });
+    } else {
+      out = model::render(tw, th, [&](Vec2 uv) { return m.pixel(in.source.sample(uv), in); });
+    }
+    // Every target but the 8-bit output holds half floats.
+    image(pass->target) = pass->target == vesko::Image::Output ? out : stored(out);
+  }
+  std::vector<uint8_t> bytes;
+  for (const Rgba& p : output.px) {
+    for (float v : {p.r, p.g, p.b, p.a}) {
+      bytes.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
     }
   }
-  return out;
+  return bytes;
 }
 
 // A smooth gradient with a bright block (2x2 or larger on even coordinates, so it
@@ -153,7 +185,7 @@ std::vector<float> test_lut() {
 
 struct ChainCase {
   const char* name;
-  const char* settings;
+  std::string settings;
   uint32_t w, h;
   bool lut;
 };
@@ -252,10 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                   12, 10, true},
         ChainCase{"one_pixel", R"({"no-grain": true})", 1, 1, false},
         ChainCase{"grade_and_output_only",
-                  R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
-                      "no-vignette": true, "camera-shake-amount": 0,
-                      "subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4})",
-                  7, 5, false}),
+                  testing::effects_off(R"("subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4)"), 7, 5,
+                  false}),
     [](const ::testing::TestParamInfo<ChainCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

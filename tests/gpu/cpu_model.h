@@ -21,22 +21,22 @@
 //
 // Shaders (records exactly as renderer/uniforms.h writes them)
 //   Pixel-local, given the sampled source colour c:
-//     color_grade(c, Record48 ColorParams)          alpha 1
-//     split_tone(c, Record48 SplitToneParams)       alpha 1
-//     color_wheels(c, Record48 ColorWheelsParams)   alpha 1
-//     colorspace(c, Record16 ColorspaceParams)      alpha of c
-//     lut3d(c, lattice)                             alpha of c; lattice = 33^3 entries,
-//                                                   entry r + 33 * (g + 33 * b)
-//     threshold(c, Record16 ThresholdParams)        alpha 1
+//     color_grade(c, ColorParams)            alpha 1
+//     split_tone(c, SplitToneParams)         alpha 1
+//     color_wheels(c, ColorWheelsParams)     alpha 1
+//     colorspace(c, ColorspaceParams)        alpha of c
+//     lut3d(c, lattice)                      alpha of c; lattice = 33^3 entries,
+//                                            entry r + 33 * (g + 33 * b)
+//     threshold(c, ThresholdParams)          alpha 1
 //   Spatial, given the source image(s) and the pixel's uv:
-//     gaussian_blur(src, uv, Record16 BlurParams)
-//     scatter_blur(src, uv, Record48 ScatterBlurParams)
-//     combine(base, scatter, core, uv, Record16 CombineParams)
-//     screen_blend(base, overlay, uv, Record16 BlendParams)
-//     aberration(src, uv, Record16 AberrationParams)
-//     grain(src, uv, Record16 GrainParams)          noise lattice from src's size
-//     vignette(src, uv, Record16 VignetteParams)
-//     camera_shake(src, uv, Record16 ShakeParams)   alpha sampled
+//     gaussian_blur(src, uv, BlurParams)
+//     scatter_blur(src, uv, ScatterBlurParams)
+//     combine(base, scatter, core, uv, CombineParams)
+//     screen_blend(base, overlay, uv, BlendParams)
+//     aberration(src, uv, AberrationParams)
+//     grain(src, uv, GrainParams)            noise lattice from src's size
+//     vignette(src, uv, VignetteParams)
+//     camera_shake(src, uv, ShakeParams)     alpha sampled
 //
 // What the model does not reproduce, so comparisons need a tolerance: the precision of
 // the GPU's pow/exp/log2/sin/cos, its bilinear weights (often 8 fractional bits), the
@@ -64,9 +64,20 @@
 
 namespace vesko::model {
 
-using uniforms::Record16;
-using uniforms::Record48;
 using Rgb = uniforms::Rgb;
+using uniforms::AberrationParams;
+using uniforms::BlendParams;
+using uniforms::BlurParams;
+using uniforms::ColorParams;
+using uniforms::ColorspaceParams;
+using uniforms::ColorWheelsParams;
+using uniforms::CombineParams;
+using uniforms::GrainParams;
+using uniforms::ScatterBlurParams;
+using uniforms::ShakeParams;
+using uniforms::SplitToneParams;
+using uniforms::ThresholdParams;
+using uniforms::VignetteParams;
 
 struct Rgba {
   float r, g, b, a;
@@ -215,11 +226,11 @@ inline float linear_to_srgb(float x) {
 
 // ColorParams: contrast, brightness, saturation, gamma, whiteBalance, tint, bleachBypass,
 // _pad, liftR, liftG, liftB, _pad2.
-inline Rgba color_grade(Rgba c, const Record48& p) {
+inline Rgba color_grade(Rgba c, const ColorParams& p) {
   using namespace detail;
-  const float contrast = p[0], brightness = p[1], saturation = p[2], gamma = p[3];
-  const float white_balance = p[4], tint = p[5], bleach = p[6];
-  const float lift[3] = {p[8], p[9], p[10]};
+  const float contrast = p.contrast, brightness = p.brightness, saturation = p.saturation, gamma = p.gamma;
+  const float white_balance = p.whiteBalance, tint = p.tint, bleach = p.bleachBypass;
+  const float lift[3] = {p.liftR, p.liftG, p.liftB};
   const float in[3] = {c.r, c.g, c.b};
   float x[3];
   for (int i = 0; i < 3; ++i) {
@@ -242,31 +253,31 @@ inline Rgba color_grade(Rgba c, const Record48& p) {
 
 // SplitToneParams: shadowR, shadowB, shadowG, _pad0, highlightR, highlightB, highlightG,
 // _pad1, midR, amount, protectNeutrals, _pad2.
-inline Rgba split_tone(Rgba c, const Record48& p) {
+inline Rgba split_tone(Rgba c, const SplitToneParams& p) {
   using namespace detail;
   const float lightness = std::max(std::max(c.r, c.g), c.b) + std::min(std::min(c.r, c.g), c.b);
-  Rgba t{colorbalance_component(c.r, lightness, p[0], p[8], p[4]),
-         colorbalance_component(c.g, lightness, p[2], 0.0f, p[6]),
-         colorbalance_component(c.b, lightness, p[1], 0.0f, p[5]), 1.0f};
-  if (p[10] > 0.5f) {
-    t.r = mix(c.r, t.r, p[9]);
-    t.g = mix(c.g, t.g, p[9]);
-    t.b = mix(c.b, t.b, p[9]);
+  Rgba t{colorbalance_component(c.r, lightness, p.shadowR, p.midR, p.highlightR),
+         colorbalance_component(c.g, lightness, p.shadowG, 0.0f, p.highlightG),
+         colorbalance_component(c.b, lightness, p.shadowB, 0.0f, p.highlightB), 1.0f};
+  if (p.protectNeutrals > 0.5f) {
+    t.r = mix(c.r, t.r, p.amount);
+    t.g = mix(c.g, t.g, p.amount);
+    t.b = mix(c.b, t.b, p.amount);
   }
   return t;
 }
 
 // ColorWheelsParams: liftR, liftG, liftB, _pad0, gammaR, gammaG, gammaB, _pad1, gainR,
 // gainG, gainB, _pad2.
-inline Rgba color_wheels(Rgba c, const Record48& p) {
+inline Rgba color_wheels(Rgba c, const ColorWheelsParams& p) {
   using detail::grade_component;
-  return {grade_component(c.r, p[0], p[4], p[8]), grade_component(c.g, p[1], p[5], p[9]),
-          grade_component(c.b, p[2], p[6], p[10]), 1.0f};
+  return {grade_component(c.r, p.liftR, p.gammaR, p.gainR), grade_component(c.g, p.liftG, p.gammaG, p.gainG),
+          grade_component(c.b, p.liftB, p.gammaB, p.gainB), 1.0f};
 }
 
 // ColorspaceParams: direction (> 0.5: linear to sRGB), pads.
-inline Rgba colorspace(Rgba c, const Record16& p) {
-  auto f = p[0] > 0.5f ? detail::linear_to_srgb : detail::srgb_to_linear;
+inline Rgba colorspace(Rgba c, const ColorspaceParams& p) {
+  auto f = p.direction > 0.5f ? detail::linear_to_srgb : detail::srgb_to_linear;
   return {f(c.r), f(c.g), f(c.b), c.a};
 }
 
@@ -299,22 +310,22 @@ inline Rgba lut3d(Rgba c, const std::vector<Rgb>& lattice) {
 // ---- bloom and halation shaders ----------------------------------------------------
 
 // ThresholdParams: low, high, pads.
-inline Rgba threshold(Rgba c, const Record16& p) {
+inline Rgba threshold(Rgba c, const ThresholdParams& p) {
   const float m = std::max(std::max(c.r, c.g), c.b);
-  const float t = detail::smoothstep(p[0], p[1], m);
+  const float t = detail::smoothstep(p.low, p.high, m);
   return {c.r * t, c.g * t, c.b * t, 1.0f};
 }
 
 // BlurParams: direction.x, direction.y, sigma, _pad.
-inline Rgba gaussian_blur(const Image& src, Vec2 uv, const Record16& p) {
-  const float sigma = std::max(p[2], 0.001f);
+inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p) {
+  const float sigma = std::max(p.sigma, 0.001f);
   const int radius = static_cast<int>(std::ceil(sigma * 3.0f));
   float sum[3] = {0.0f, 0.0f, 0.0f};
   float weight = 0.0f;
   for (int i = -radius; i <= radius; ++i) {
     const float w = std::exp(-static_cast<float>(i * i) / (2.0f * sigma * sigma));
     const float fi = static_cast<float>(i);
-    const Rgba s = src.sample({uv.x + p[0] * fi, uv.y + p[1] * fi});
+    const Rgba s = src.sample({uv.x + p.direction[0] * fi, uv.y + p.direction[1] * fi});
     sum[0] += w * s.r;
     sum[1] += w * s.g;
     sum[2] += w * s.b;
@@ -325,23 +336,23 @@ inline Rgba gaussian_blur(const Image& src, Vec2 uv, const Record16& p) {
 
 // ScatterBlurParams: dir.x, dir.y, _pad x2, sigma.r, sigma.g, sigma.b, sigma.w,
 // psf0 (scale, weight), psf1 (scale, weight).
-inline Rgba scatter_blur(const Image& src, Vec2 uv, const Record48& p) {
+inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p) {
   auto gauss = [](float i, float s) {
     const float ss = std::max(s, 0.001f);
     return std::exp(-(i * i) / (2.0f * ss * ss));
   };
-  const float sigma[3] = {std::max(p[4], 0.001f), std::max(p[5], 0.001f), std::max(p[6], 0.001f)};
+  const float sigma[3] = {std::max(p.sigma[0], 0.001f), std::max(p.sigma[1], 0.001f), std::max(p.sigma[2], 0.001f)};
   const float sigma_max = std::max(std::max(sigma[0], sigma[1]), sigma[2]);
-  const float scale_max = std::max(p[8], p[10]);
+  const float scale_max = std::max(p.psf0[0], p.psf1[0]);
   const int radius = static_cast<int>(std::ceil(sigma_max * scale_max * 3.0f));
   float sum[3] = {0.0f, 0.0f, 0.0f};
   float weight[3] = {0.0f, 0.0f, 0.0f};
   for (int i = -radius; i <= radius; ++i) {
     const float fi = static_cast<float>(i);
-    const Rgba s = src.sample({uv.x + p[0] * fi, uv.y + p[1] * fi});
+    const Rgba s = src.sample({uv.x + p.dir[0] * fi, uv.y + p.dir[1] * fi});
     const float sv[3] = {s.r, s.g, s.b};
     for (int k = 0; k < 3; ++k) {
-      const float w = p[9] * gauss(fi, sigma[k] * p[8]) + p[11] * gauss(fi, sigma[k] * p[10]);
+      const float w = p.psf0[1] * gauss(fi, sigma[k] * p.psf0[0]) + p.psf1[1] * gauss(fi, sigma[k] * p.psf1[0]);
       sum[k] += sv[k] * w;
       weight[k] += w;
     }
@@ -351,10 +362,10 @@ inline Rgba scatter_blur(const Image& src, Vec2 uv, const Record48& p) {
 
 // CombineParams: amount, ring, pads.
 inline Rgba combine(const Image& base, const Image& scatter, const Image& core, Vec2 uv,
-                    const Record16& p) {
+                    const CombineParams& p) {
   const Rgba b = base.sample(uv), s = scatter.sample(uv), c = core.sample(uv);
-  auto ring = [&](float sv, float cv) { return std::max(sv - p[1] * cv, 0.0f); };
-  return {b.r + p[0] * ring(s.r, c.r), b.g + p[0] * ring(s.g, c.g), b.b + p[0] * ring(s.b, c.b),
+  auto ring = [&](float sv, float cv) { return std::max(sv - p.ring * cv, 0.0f); };
+  return {b.r + p.amount * ring(s.r, c.r), b.g + p.amount * ring(s.g, c.g), b.b + p.amount * ring(s.b, c.b),
           1.0f};
 }
 
@@ -381,28 +392,28 @@ inline Rgb hsv2rgb(float hue, float sat, float val) {
 }
 
 // BlendParams: opacity, hue (degrees), tint, ambient (not read).
-inline Rgba screen_blend(const Image& base, const Image& overlay, Vec2 uv, const Record16& p) {
+inline Rgba screen_blend(const Image& base, const Image& overlay, Vec2 uv, const BlendParams& p) {
   using detail::mix;
   const Rgba b = base.sample(uv);
   Rgba o = overlay.sample(uv);
-  const Rgb tint_hue = hsv2rgb(detail::fract(p[1] / 360.0f), 1.0f, 1.0f);
-  if (p[2] > 0.0f) {
-    const float t = detail::clamp01(p[2]);
+  const Rgb tint_hue = hsv2rgb(detail::fract(p.hue / 360.0f), 1.0f, 1.0f);
+  if (p.tint > 0.0f) {
+    const float t = detail::clamp01(p.tint);
     o.r = o.r * mix(1.0f, tint_hue.r, t);
     o.g = o.g * mix(1.0f, tint_hue.g, t);
     o.b = o.b * mix(1.0f, tint_hue.b, t);
   }
-  auto screen = [&](float bv, float ov) { return mix(bv, 1.0f - (1.0f - bv) * (1.0f - ov), p[0]); };
+  auto screen = [&](float bv, float ov) { return mix(bv, 1.0f - (1.0f - bv) * (1.0f - ov), p.opacity); };
   return {screen(b.r, o.r), screen(b.g, o.g), screen(b.b, o.b), 1.0f};
 }
 
 // ---- lens and film-texture shaders -------------------------------------------------
 
 // AberrationParams: offset, pads.
-inline Rgba aberration(const Image& src, Vec2 uv, const Record16& p) {
+inline Rgba aberration(const Image& src, Vec2 uv, const AberrationParams& p) {
   const float dx = uv.x - 0.5f, dy = uv.y - 0.5f;
-  const Vec2 uv_r{0.5f + dx * (1.0f + p[0]), 0.5f + dy * (1.0f + p[0])};
-  const Vec2 uv_b{0.5f + dx * (1.0f - p[0]), 0.5f + dy * (1.0f - p[0])};
+  const Vec2 uv_r{0.5f + dx * (1.0f + p.offset), 0.5f + dy * (1.0f + p.offset)};
+  const Vec2 uv_b{0.5f + dx * (1.0f - p.offset), 0.5f + dy * (1.0f - p.offset)};
   return {src.sample(uv_r).r, src.sample(uv).g, src.sample(uv_b).b, 1.0f};
 }
 
@@ -447,16 +458,16 @@ inline void grain_noise(Vec2 pos, float t, float size, float saturation, float (
 }  // namespace detail
 
 // GrainParams: size, saturation, time, iso.
-inline Rgba grain(const Image& src, Vec2 uv, const Record16& p) {
+inline Rgba grain(const Image& src, Vec2 uv, const GrainParams& p) {
   using namespace detail;
   const Rgba c = src.sample(uv);
   const float col[3] = {c.r, c.g, c.b};
   const Vec2 pos{uv.x * static_cast<float>(src.w), uv.y * static_cast<float>(src.h)};
   float n[3];
-  grain_noise(pos, p[2], p[0], p[1], n);
+  grain_noise(pos, p.time, p.size, p.saturation, n);
   const float luma = clamp01(luma709(c.r, c.g, c.b));
   const float lw = mix(1.0f, 0.35f, std::sqrt(luma));
-  const float strength = clamp01(p[3] / 3200.0f);
+  const float strength = clamp01(p.iso / 3200.0f);
   float out[3];
   for (int k = 0; k < 3; ++k) {
     const float nk = n[k] * lw;
@@ -468,19 +479,19 @@ inline Rgba grain(const Image& src, Vec2 uv, const Record16& p) {
 }
 
 // VignetteParams: angle, aspect, pads.
-inline Rgba vignette(const Image& src, Vec2 uv, const Record16& p) {
+inline Rgba vignette(const Image& src, Vec2 uv, const VignetteParams& p) {
   const Rgba c = src.sample(uv);
   const float dx = uv.x - 0.5f;
-  const float dy = (uv.y - 0.5f) * p[1];
+  const float dy = (uv.y - 0.5f) * p.aspect;
   const float dist = std::sqrt(dx * dx + dy * dy) * 2.0f;
-  const float v = std::cos(std::min(dist * p[0], static_cast<float>(3.14159265 * 0.5)));
+  const float v = std::cos(std::min(dist * p.angle, static_cast<float>(3.14159265 * 0.5)));
   return {c.r * v * v, c.g * v * v, c.b * v * v, 1.0f};
 }
 
 // ShakeParams: amplitude, period1, period2, frame.
-inline Rgba camera_shake(const Image& src, Vec2 uv, const Record16& p) {
-  const float dx = p[0] * std::sin(p[3] / p[1]);
-  const float dy = p[0] * std::sin(p[3] / p[2] + 1.3f);
+inline Rgba camera_shake(const Image& src, Vec2 uv, const ShakeParams& p) {
+  const float dx = p.amplitude * std::sin(p.frame / p.period1);
+  const float dy = p.amplitude * std::sin(p.frame / p.period2 + 1.3f);
   return src.sample({detail::clamp01(uv.x + dx), detail::clamp01(uv.y + dy)});
 }
 

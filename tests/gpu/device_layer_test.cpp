@@ -1,7 +1,6 @@
 // The device layer on the machine's GPU: bring-up, a pass through the output path,
 // row padding on readback, and frames rendered back to back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,8 +54,7 @@ TEST(DeviceLayer, PassThroughReproducesBytesAcrossRowPaddings) {
 TEST(DeviceLayer, RendererKeepsRunningFrameAfterFrame) {
   // Grade and output only: the colours come back, alpha becomes opaque.
   Params params = testing::params_from(
-      R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
-          "no-vignette": true, "camera-shake-amount": 0})");
+      testing::effects_off());
   auto created = GpuRenderer::create(5, 3, params, nullptr);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
   GpuRenderer& renderer = *std::get<std::unique_ptr<GpuRenderer>>(created);
@@ -75,70 +73,49 @@ TEST(DeviceLayer, RendererKeepsRunningFrameAfterFrame) {
   }
 }
 
-// Bring-up in a child process, so the environment can hide drivers from the library
-// before it first looks for them. Returns the backend the child got, or -1.
-int backend_with_environment(const char* vulkan_icd, const char* egl_vendor) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (vulkan_icd) setenv("VK_ICD_FILENAMES", vulkan_icd, 1);
-    if (egl_vendor) setenv("__EGL_VENDOR_LIBRARY_FILENAMES", egl_vendor, 1);
-    auto result = bring_up_device();
-    _exit(std::holds_alternative<GpuDevice>(result) ? int(std::get<GpuDevice>(result).backend) : 100);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Bring-up with the environment hiding drivers from the library before it first looks
+// for them. Ends the process with the backend it got, or 100 when it got none.
+void bring_up_with_environment(const char* vulkan_icd, const char* egl_vendor) {
+  if (vulkan_icd) setenv("VK_ICD_FILENAMES", vulkan_icd, 1);
+  if (egl_vendor) setenv("__EGL_VENDOR_LIBRARY_FILENAMES", egl_vendor, 1);
+  auto result = bring_up_device();
+  _exit(std::holds_alternative<GpuDevice>(result) ? int(std::get<GpuDevice>(result).backend) : 100);
 }
 
-TEST(DeviceLayer, FallsBackToOpenGlEsWithoutVulkan) {
-  EXPECT_EQ(backend_with_environment(nullptr, nullptr), WGPUBackendType_Vulkan);
-  EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", nullptr), WGPUBackendType_OpenGLES);
-  EXPECT_EQ(backend_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"), 100);
+// The death tests run their statement in a freshly started copy of this test binary:
+// the "threadsafe" style starts it anew rather than forking this process, which runs
+// the GPU library's threads.
+TEST(DeviceLayerDeathTest, FallsBackToOpenGlEsWithoutVulkan) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using ::testing::ExitedWithCode;
+  EXPECT_EXIT(bring_up_with_environment(nullptr, nullptr), ExitedWithCode(WGPUBackendType_Vulkan), "");
+  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", nullptr), ExitedWithCode(WGPUBackendType_OpenGLES),
+              "");
+  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"), ExitedWithCode(100), "");
 }
 
-// Runs `body` in a child process with stderr captured; returns {exit status, stderr}.
-template <typename Body>
-std::pair<int, std::string> in_child(Body body) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {-1, "pipe failed"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDERR_FILENO);
-    close(pipe_fds[0]);
-    body();
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string err;
-  char buf[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+// A device error after bring-up, delivered while the device makes progress as during a
+// frame's wait.
+void write_past_the_end_of_a_buffer() {
+  auto result = bring_up_device();
+  if (!std::holds_alternative<GpuDevice>(result)) _exit(2);
+  GpuDevice& gpu = std::get<GpuDevice>(result);
+  gpu::Buffer uniform =
+      create_buffer(gpu.device.get(), nullptr, 16, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+  const float too_long[8] = {};
+  wgpuQueueWriteBuffer(gpu.queue.get(), uniform.get(), 0, too_long, sizeof too_long);
+  gpu::Buffer staging =
+      create_buffer(gpu.device.get(), "staging", 256, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  read_staging_rows(gpu.instance.get(), staging.get(), 4, 256, 1);
 }
 
-TEST(DeviceLayer, AnErrorAfterBringUpEndsTheProcess) {
+TEST(DeviceLayerDeathTest, AnErrorAfterBringUpEndsTheProcess) {
   // Left alone, the library would drop the error and carry on with wrong frames.
-  auto [status, err] = in_child([] {
-    auto result = bring_up_device();
-    if (!std::holds_alternative<GpuDevice>(result)) _exit(2);
-    GpuDevice& gpu = std::get<GpuDevice>(result);
-    gpu::Buffer uniform = create_buffer(gpu.device.get(), nullptr, 16,
-                                        WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    const float too_long[8] = {};
-    wgpuQueueWriteBuffer(gpu.queue.get(), uniform.get(), 0, too_long, sizeof too_long);
-    // The error is delivered while the device makes progress, as during a frame's wait.
-    gpu::Buffer staging = create_buffer(gpu.device.get(), "staging", 256,
-                                        WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
-    read_staging_rows(gpu.instance.get(), staging.get(), 4, 256, 1);
-  });
-  EXPECT_EQ(status, 101);
-  EXPECT_NE(err.find("GPU error: "), std::string::npos) << err;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(write_past_the_end_of_a_buffer(), ::testing::ExitedWithCode(101), "GPU error: ");
 }
 
-// The check runs in a freshly started copy of this test binary, where no earlier test
-// can have parsed the constants yet.
+// In the freshly started copy no earlier test can have parsed the constants yet.
 void render_constants_wait_for_a_frame_that_needs_them() {
   auto renderer_for = [](const char* settings) {
     auto created = GpuRenderer::create(4, 2, testing::params_from(settings), nullptr);

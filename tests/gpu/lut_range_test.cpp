@@ -13,9 +13,7 @@ namespace vesko {
 namespace {
 
 // Only the LUT and the output pass run.
-constexpr const char* kLutOnly =
-    R"({"no-color-settings": true, "no-halation": true, "no-aberration": true, "no-bloom": true,
-        "no-grain": true, "no-vignette": true, "camera-shake-amount": 0})";
+const std::string kLutOnly = testing::effects_off(R"("no-color-settings": true)");
 
 // The identity table with `bright` on the white corner and on the red of the red corner.
 std::vector<float> table_with_bright(float bright) {

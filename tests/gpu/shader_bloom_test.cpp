@@ -6,15 +6,18 @@
 #include <cmath>
 
 #include "gpu/shader_compare.h"
-#include "passes/stages.h"
+#include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::Record16;
-using uniforms::Record48;
+using uniforms::BlendParams;
+using uniforms::BlurParams;
+using uniforms::CombineParams;
+using uniforms::ScatterBlurParams;
+using uniforms::ThresholdParams;
 
 // Smoothly varying colours that differ per channel, with alpha other than 1.
 Image gradient(uint32_t w, uint32_t h) {
@@ -42,9 +45,9 @@ Image opaque(const Image& src) {
 // ---- threshold ------------------------------------------------------------------------
 
 TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
-  const Record16 record = uniforms::threshold_params(render_constants());
-  ASSERT_EQ(record[0], 0.65f);
-  ASSERT_EQ(record[1], 0.75f);
+  const ThresholdParams record = uniforms::threshold_params(render_constants());
+  ASSERT_EQ(record.low, 0.65f);
+  ASSERT_EQ(record.high, 0.75f);
   // Factor applied to the whole colour; 0.7 is stored as 0.70020 (factor 0.5029).
   const struct {
     const char* name;
@@ -61,7 +64,7 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Image src = half_image(1, 1, {c.in});
-    const Rgba out = gpu_pass(Stage::Threshold, src, rec(record)).at(0, 0);
+    const Rgba out = gpu_pass(effect("threshold"), src, rec(record)).at(0, 0);
     const Rgba& in = src.at(0, 0);
     const float tol = c.within + 1e-6f;
     EXPECT_NEAR(out.r, in.r * c.factor, tol);
@@ -76,25 +79,25 @@ TEST(ThresholdShader, MatchesModel) {
     const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
     return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
   });
-  for (const Record16& record : {uniforms::threshold_params(render_constants()), Record16{0.2f, 0.9f, 0, 0}}) {
-    EXPECT_TRUE(pixel_local_matches(Stage::Threshold, src, rec(record),
+  for (const ThresholdParams& record : {uniforms::threshold_params(render_constants()), ThresholdParams{0.2f, 0.9f, 0, 0}}) {
+    EXPECT_TRUE(pixel_local_matches(effect("threshold"), src, rec(record),
                                     [&](Rgba p) { return model::threshold(p, record); }));
   }
 }
 
 // ---- gaussian blur -------------------------------------------------------------------
 
-Image blur(const Image& src, const Record16& record, uint32_t w, uint32_t h) {
-  return gpu_pass(Stage::GaussianBlur, {{&src}}, rec(record), w, h);
+Image blur(const Image& src, const BlurParams& record, uint32_t w, uint32_t h) {
+  return gpu_pass(effect("gaussian_blur"), {{&src}}, rec(record), w, h);
 }
 
 TEST(GaussianBlurShader, TinySigmaCopies) {
   // Sigma at or below 0.001: three taps, side weights 0, so even along a direction
   // only the centre tap counts.
   const Image src = gradient(5, 4);
-  for (const Record16& record : {uniforms::identity_blur_params(), Record16{0.2f, 0, 0.001f, 0},
-                                 Record16{0.2f, 0, 0.0f, 0}, Record16{0, 0.25f, -1.0f, 0}}) {
-    SCOPED_TRACE(record[2]);
+  for (const BlurParams& record : {uniforms::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
+                                 BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
+    SCOPED_TRACE(record.sigma);
     EXPECT_TRUE(images_near(blur(src, record, 5, 4), opaque(src), {1e-6f, 1e-6f}));
   }
 }
@@ -123,7 +126,7 @@ TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
   const struct {
     const char* name;
     uint32_t w, h;
-    Record16 record;
+    BlurParams record;
   } cases[] = {
       {"horizontal", 9, 3, {1.0f / 9.0f, 0.0f, 1.0f, 0.0f}},
       {"vertical", 3, 9, {0.0f, 1.0f / 9.0f, 1.0f, 0.0f}},
@@ -140,7 +143,7 @@ TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
       want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * w, value.g * w, value.b * w, 1.0f};
     }
     EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
-    EXPECT_TRUE(pass_matches(Stage::GaussianBlur, {{&src}}, rec(c.record),
+    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record),
                              c.w, c.h, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
@@ -148,17 +151,17 @@ TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
 TEST(GaussianBlurShader, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
-  for (const Record16& record : {Record16{1.0f / 6.0f, 0, 2.5f, 0}, Record16{0, 1.0f / 4.0f, 2.5f, 0}}) {
+  for (const BlurParams& record : {BlurParams{1.0f / 6.0f, 0, 2.5f, 0}, BlurParams{0, 1.0f / 4.0f, 2.5f, 0}}) {
     EXPECT_TRUE(images_near(blur(src, record, 6, 4), src, {1e-6f, 1e-6f}));
   }
 }
 
 TEST(GaussianBlurShader, MatchesModel) {
-  const Record16 bloom = uniforms::bloom_blur_params(
+  const BlurParams bloom = uniforms::bloom_blur_params(
       testing::params_from(R"({"bloom-radius": 300})"), render_constants(), {18, 14, 1}, false);
   const struct {
     const char* name;
-    Record16 record;
+    BlurParams record;
   } cases[] = {
       {"horizontal sigma 1.5", {1.0f / 9.0f, 0.0f, 1.5f, 0.0f}},
       {"diagonal sigma 0.7", {1.0f / 9.0f, 1.0f / 7.0f, 0.7f, 0.0f}},
@@ -171,7 +174,7 @@ TEST(GaussianBlurShader, MatchesModel) {
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(Stage::GaussianBlur, {{&src}}, rec(c.record),
+    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record),
                              9, 7, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
@@ -180,21 +183,21 @@ TEST(GaussianBlurShader, MatchesModel) {
 
 // The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
 // radius that gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
-Record48 scatter_record(bool horizontal) {
+ScatterBlurParams scatter_record(bool horizontal) {
   return uniforms::scatter_params(testing::params_from(R"({"halation-radius": 360})"),
                                   render_constants(), {42, 6, 1}, horizontal);
 }
 
 TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
-  const Record48 r = scatter_record(true);
-  const Record48 want{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f};
+  const std::vector<float> r = rec(scatter_record(true));
+  const std::vector<float> want = rec(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
   for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(r[i], want[i], 1e-6f) << i;
 }
 
 TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
-  const Record48 record = scatter_record(true);
+  const ScatterBlurParams record = scatter_record(true);
   const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
-  const Image out = gpu_pass(Stage::ScatterBlur, {{&src}}, rec(record), 21, 3);
+  const Image out = gpu_pass(effect("scatter_blur"), {{&src}}, rec(record), 21, 3);
   EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
 
   // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
@@ -222,18 +225,18 @@ TEST(ScatterBlurShader, MatchesModel) {
   const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
     return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
   });
-  const Record48 vertical = scatter_record(false);
-  const Record48 custom{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f};
-  EXPECT_TRUE(pass_matches(Stage::ScatterBlur, {{&wide}}, rec(custom), 21, 3,
+  const ScatterBlurParams vertical = scatter_record(false);
+  const ScatterBlurParams custom{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f};
+  EXPECT_TRUE(pass_matches(effect("scatter_blur"), {{&wide}}, rec(custom), 21, 3,
                            [&](Vec2 uv) { return model::scatter_blur(wide, uv, custom); }));
-  EXPECT_TRUE(pass_matches(Stage::ScatterBlur, {{&tall}}, rec(vertical), 3, 21,
+  EXPECT_TRUE(pass_matches(effect("scatter_blur"), {{&tall}}, rec(vertical), 3, 21,
                            [&](Vec2 uv) { return model::scatter_blur(tall, uv, vertical); }));
 }
 
 // ---- combine ---------------------------------------------------------------------------
 
-Image combine(const Image& base, const Image& scatter, const Image& core, const Record16& record) {
-  return gpu_pass(Stage::Combine, {{&base}, {&scatter}, {&core}},
+Image combine(const Image& base, const Image& scatter, const Image& core, const CombineParams& record) {
+  return gpu_pass(effect("combine"), {{&base}, {&scatter}, {&core}},
                   rec(record), base.w, base.h);
 }
 
@@ -265,9 +268,9 @@ TEST(CombineShader, AddsTheRingWithoutClamping) {
 }
 
 TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
-  const Record16 record = uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"),
+  const CombineParams record = uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"),
                                                    render_constants());
-  ASSERT_EQ(record[1], 1.0f);
+  ASSERT_EQ(record.ring, 1.0f);
   const Image base = gradient(8, 6);
   const Image scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{0.9f - 0.2f * float(x), 0.3f * float(y), 0.5f, 1.0f};
@@ -275,15 +278,15 @@ TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
   const Image core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
   });
-  EXPECT_TRUE(pass_matches(Stage::Combine, {{&base}, {&scatter}, {&core}},
+  EXPECT_TRUE(pass_matches(effect("combine"), {{&base}, {&scatter}, {&core}},
                            rec(record), 8, 6,
                            [&](Vec2 uv) { return model::combine(base, scatter, core, uv, record); }));
 }
 
 // ---- screen blend --------------------------------------------------------------------
 
-Image blend(const Image& base, const Image& overlay, const Record16& record) {
-  return gpu_pass(Stage::ScreenBlend, {{&base}, {&overlay}}, rec(record),
+Image blend(const Image& base, const Image& overlay, const BlendParams& record) {
+  return gpu_pass(effect("screen_blend"), {{&base}, {&overlay}}, rec(record),
                   base.w, base.h);
 }
 
@@ -301,7 +304,7 @@ TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
 
 TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
   // Hue 0 at tint 1 keeps only the overlay's red: green and blue of the base pass.
-  const Record16 record = uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"));
+  const BlendParams record = uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"));
   const Image base = gradient(6, 4);
   const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.15f * float(x), 0.9f, 0.2f * float(y), 1.0f};
@@ -343,7 +346,7 @@ TEST(ScreenBlendShader, MatchesModel) {
   const struct {
     const char* name;
     const Image* overlay;
-    Record16 record;
+    BlendParams record;
   } cases[] = {
       {"hue 200, half tint", &overlay, {0.7f, 200.0f, 0.5f, 0.0f}},
       {"tint above 1 clamped", &overlay, {1.0f, 90.0f, 2.0f, 0.0f}},
@@ -355,15 +358,15 @@ TEST(ScreenBlendShader, MatchesModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(Stage::ScreenBlend, {{&base}, {c.overlay}},
+    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {c.overlay}},
                              rec(c.record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, *c.overlay, uv, c.record); }));
   }
   // One hue per sector of the conversion.
   for (float hue : {10.0f, 70.0f, 130.0f, 190.0f, 250.0f, 310.0f}) {
     SCOPED_TRACE(hue);
-    const Record16 record{1.0f, hue, 1.0f, 0.0f};
-    EXPECT_TRUE(pass_matches(Stage::ScreenBlend, {{&base}, {&overlay}},
+    const BlendParams record{1.0f, hue, 1.0f, 0.0f};
+    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {&overlay}},
                              rec(record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, overlay, uv, record); }));
   }

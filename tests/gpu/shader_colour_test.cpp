@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gpu/shader_compare.h"
-#include "passes/stages.h"
+#include "renderer/pass_table.h"
 #include "renderer/half_float.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
@@ -16,8 +16,10 @@
 namespace vesko::testing {
 namespace {
 
-using uniforms::Record16;
-using uniforms::Record48;
+using uniforms::ColorParams;
+using uniforms::ColorspaceParams;
+using uniforms::ColorWheelsParams;
+using uniforms::SplitToneParams;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 float luma(const Rgba& c) { return c.r * 0.2126f + c.g * 0.7152f + c.b * 0.0722f; }
@@ -58,12 +60,7 @@ Image one(Rgba c) {
 
 // ---- colour grade -------------------------------------------------------------------
 
-enum GradeField : size_t {
-  kContrast = 0, kBrightness = 1, kSaturation = 2, kGamma = 3, kWhiteBalance = 4, kTint = 5,
-  kBleach = 6, kLiftR = 8, kLiftG = 9, kLiftB = 10,
-};
-
-const Record48 kNeutralGrade = uniforms::neutral_color_params();
+const ColorParams kNeutralGrade = uniforms::neutral_color_params();
 
 // What a neutral grade or neutral colour wheels give: each channel clamped, alpha 1.
 Image clamped_opaque(const Image& src) {
@@ -72,8 +69,8 @@ Image clamped_opaque(const Image& src) {
   });
 }
 
-Image grade(const Image& src, const Record48& record) {
-  return gpu_pass(Stage::ColorGrade, src, rec(record));
+Image grade(const Image& src, const ColorParams& record) {
+  return gpu_pass(effect("color_grade"), src, rec(record));
 }
 
 // The output pass relies on this: the neutral record only clamps and sets alpha 1.
@@ -92,27 +89,27 @@ TEST(ColorGradeShader, MatchesModel) {
           "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})");
   const struct {
     const char* name;
-    Record48 record;
+    ColorParams record;
   } cases[] = {
-      {"gamma 2.2", with(kNeutralGrade, {{kGamma, 2.2f}})},
-      {"gamma 0.45", with(kNeutralGrade, {{kGamma, 0.45f}})},
-      {"contrast and brightness", with(kNeutralGrade, {{kContrast, 1.4f}, {kBrightness, -0.05f}})},
-      {"lift per channel", with(kNeutralGrade, {{kLiftR, 0.05f}, {kLiftG, -0.03f}, {kLiftB, 0.1f}})},
-      {"saturation 1.6", with(kNeutralGrade, {{kSaturation, 1.6f}})},
-      {"3200 K", with(kNeutralGrade, {{kWhiteBalance, 3200.0f}})},
-      {"9000 K", with(kNeutralGrade, {{kWhiteBalance, 9000.0f}})},
-      {"6501 K", with(kNeutralGrade, {{kWhiteBalance, 6501.0f}})},
-      {"1500 K", with(kNeutralGrade, {{kWhiteBalance, 1500.0f}})},
-      {"tint -0.7", with(kNeutralGrade, {{kTint, -0.7f}})},
-      {"bleach 0.5", with(kNeutralGrade, {{kBleach, 0.5f}})},
-      {"bleach 1.5, mix factor not clamped", with(kNeutralGrade, {{kBleach, 1.5f}})},
+      {"gamma 2.2", with(kNeutralGrade, {{&ColorParams::gamma, 2.2f}})},
+      {"gamma 0.45", with(kNeutralGrade, {{&ColorParams::gamma, 0.45f}})},
+      {"contrast and brightness", with(kNeutralGrade, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})},
+      {"lift per channel", with(kNeutralGrade, {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})},
+      {"saturation 1.6", with(kNeutralGrade, {{&ColorParams::saturation, 1.6f}})},
+      {"3200 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 3200.0f}})},
+      {"9000 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 9000.0f}})},
+      {"6501 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 6501.0f}})},
+      {"1500 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 1500.0f}})},
+      {"tint -0.7", with(kNeutralGrade, {{&ColorParams::tint, -0.7f}})},
+      {"bleach 0.5", with(kNeutralGrade, {{&ColorParams::bleachBypass, 0.5f}})},
+      {"bleach 1.5, mix factor not clamped", with(kNeutralGrade, {{&ColorParams::bleachBypass, 1.5f}})},
       {"fade warm from settings", uniforms::color_params(fade_warm, render_constants())},
       {"all settings", uniforms::color_params(everything, render_constants())},
   };
   const Image src = in_range_probe();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(Stage::ColorGrade, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(effect("color_grade"), src, rec(c.record),
                                     [&](Rgba p) { return model::color_grade(p, c.record); },
                                     {3e-4f, 2e-3f}));
   }
@@ -121,7 +118,7 @@ TEST(ColorGradeShader, MatchesModel) {
 TEST(ColorGradeShader, FadeWarmLiftsBlacksTowardsOrange) {
   // Fade 0.4: contrast 0.6 maps black to 0.2, and the lift of 0.02 is weighted by the
   // warm hue (30 degrees at strength 0.7): red 1, green 0.65, blue 0.3.
-  const Record48 record = uniforms::color_params(
+  const ColorParams record = uniforms::color_params(
       params_from(R"({"fade": 0.4, "fade-color": "warm"})"), render_constants());
   const Image out = grade(row({grey(0.0f)}), record);
   EXPECT_NEAR(out.at(0, 0).r, 0.2f + 0.02f, 1e-4f);
@@ -135,7 +132,7 @@ TEST(ColorGradeShader, SaturationZeroGivesRec709Grey) {
     const float y = luma({clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f});
     return Rgba{y, y, y, 1.0f};
   });
-  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{kSaturation, 0.0f}})), want));
+  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{&ColorParams::saturation, 0.0f}})), want));
 }
 
 TEST(ColorGradeShader, WhiteBalanceFactors) {
@@ -152,13 +149,13 @@ TEST(ColorGradeShader, WhiteBalanceFactors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kelvin);
-    const Image out = grade(row({grey(0.5f)}), with(kNeutralGrade, {{kWhiteBalance, c.kelvin}}));
+    const Image out = grade(row({grey(0.5f)}), with(kNeutralGrade, {{&ColorParams::whiteBalance, c.kelvin}}));
     EXPECT_NEAR(out.at(0, 0).r, 0.5f * c.r, 2e-4f);
     EXPECT_NEAR(out.at(0, 0).g, 0.5f * c.g, 2e-4f);
     EXPECT_NEAR(out.at(0, 0).b, 0.5f * c.b, 2e-4f);
   }
   // The factor is not renormalised: a bright channel clips at 1.
-  const Image bright = grade(row({grey(0.97f)}), with(kNeutralGrade, {{kWhiteBalance, 6501.0f}}));
+  const Image bright = grade(row({grey(0.97f)}), with(kNeutralGrade, {{&ColorParams::whiteBalance, 6501.0f}}));
   EXPECT_EQ(bright.at(0, 0).g, 1.0f);
   EXPECT_EQ(bright.at(0, 0).b, 1.0f);
 }
@@ -176,7 +173,7 @@ TEST(ColorGradeShader, TintShiftsGreenOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tint);
-    const Image out = grade(src, with(kNeutralGrade, {{kTint, c.tint}}));
+    const Image out = grade(src, with(kNeutralGrade, {{&ColorParams::tint, c.tint}}));
     for (uint32_t x = 0; x < 3; ++x) {
       EXPECT_NEAR(out.at(x, 0).r, src.at(x, 0).r, 1e-6f);
       EXPECT_NEAR(out.at(x, 0).g, c.green[x], 2e-4f);
@@ -188,13 +185,13 @@ TEST(ColorGradeShader, TintShiftsGreenOnly) {
 TEST(ColorGradeShader, BleachBypassOffOrFullContrastStretchedLuma) {
   const Image src = in_range_probe();
   // 0 skips the step entirely.
-  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{kBleach, 0.0f}})),
+  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{&ColorParams::bleachBypass, 0.0f}})),
                           grade(src, kNeutralGrade), {0.0f, 0.0f}));
   const Image want = model::map_pixels(src, [](Rgba c) {
     const float h = clamp01((luma(c) - 0.5f) * 1.3f + 0.5f);
     return Rgba{h, h, h, 1.0f};
   });
-  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{kBleach, 1.0f}})), want));
+  EXPECT_TRUE(images_near(grade(src, with(kNeutralGrade, {{&ColorParams::bleachBypass, 1.0f}})), want));
 }
 
 TEST(ColorGradeShader, ReadsAnEightBitSource) {
@@ -205,10 +202,10 @@ TEST(ColorGradeShader, ReadsAnEightBitSource) {
   for (size_t i = 0; i < 8; ++i) {
     src.px[i] = {bytes[i][0] / 255.0f, bytes[i][1] / 255.0f, bytes[i][2] / 255.0f, 1.0f};
   }
-  const Record48 record = uniforms::color_params(
+  const ColorParams record = uniforms::color_params(
       params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"),
       render_constants());
-  const Image out = gpu_pass(Stage::ColorGrade, {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
+  const Image out = gpu_pass(effect("color_grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
   EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::color_grade(p, record); }),
                           {3e-4f, 2e-3f}));
 }
@@ -223,7 +220,7 @@ TEST(ColorGradeOutputPass, QuantisesToTheNearestEightBitLevel) {
   std::vector<Rgba> texels;
   for (float v : values) texels.push_back({v, v, v, 0.5f});
   const Image src = row(texels);
-  const Image out = gpu_pass(Stage::ColorGrade, {{&src}},
+  const Image out = gpu_pass(effect("color_grade"), {{&src}},
                              rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
   for (uint32_t x = 0; x < src.w; ++x) {
     const float exact = clamp01(src.at(x, 0).r) * 255.0f;
@@ -249,7 +246,7 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
   }
   const std::vector<float> record = rec(kNeutralGrade);
   const std::vector<uint8_t> output =
-      ShaderRig::instance().run_bytes(Stage::ColorGrade, input, 16, 16, record);
+      ShaderRig::instance().run_bytes(effect("color_grade"), input, 16, 16, record);
   ASSERT_EQ(output.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     EXPECT_EQ(output[i], i % 4 == 3 ? 255 : input[i]) << "byte " << i;
@@ -259,21 +256,16 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
 // ---- split tone -----------------------------------------------------------------------
 
 // Field order red, blue, green.
-enum SplitField : size_t {
-  kShadowR = 0, kShadowB = 1, kShadowG = 2, kHighR = 4, kHighB = 5, kHighG = 6,
-  kMidR = 8, kAmount = 9, kProtect = 10,
-};
+const SplitToneParams kSplitZero{};
 
-const Record48 kSplitZero{};
-
-Image split(const Image& src, const Record48& record) {
-  return gpu_pass(Stage::SplitTone, src, rec(record));
+Image split(const Image& src, const SplitToneParams& record) {
+  return gpu_pass(effect("split_tone"), src, rec(record));
 }
 
 TEST(SplitToneShader, LightnessSelectsShadowMidtoneOrHighlightTerms) {
-  const Record48 record = with(kSplitZero, {{kShadowR, 0.2f}, {kShadowB, 0.1f}, {kShadowG, 0.05f},
-                                            {kHighR, -0.2f}, {kHighB, -0.1f}, {kHighG, -0.3f},
-                                            {kMidR, 0.3f}});
+  const SplitToneParams record = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f}, {&SplitToneParams::shadowB, 0.1f}, {&SplitToneParams::shadowG, 0.05f},
+                                            {&SplitToneParams::highlightR, -0.2f}, {&SplitToneParams::highlightB, -0.1f}, {&SplitToneParams::highlightG, -0.3f},
+                                            {&SplitToneParams::midR, 0.3f}});
   // Lightness = max + min: black 0 (shadows, weight 0.7), grey 0.25 gives 0.5 (the
   // midtone term, red only, weight 0.7), grey 0.5 gives 1 and white 2 (highlights).
   const struct {
@@ -294,18 +286,19 @@ TEST(SplitToneShader, LightnessSelectsShadowMidtoneOrHighlightTerms) {
 TEST(SplitToneShader, RecordOrderIsRedBlueGreen) {
   // A lone offset in each slot moves exactly the channel the slot is named after.
   const struct {
-    size_t field;
+    const char* name;
+    float SplitToneParams::*field;
     Rgba in, want;
   } cases[] = {
-      {kShadowR, grey(0.0f), {0.21f, 0.0f, 0.0f, 1.0f}},
-      {kShadowB, grey(0.0f), {0.0f, 0.0f, 0.21f, 1.0f}},
-      {kShadowG, grey(0.0f), {0.0f, 0.21f, 0.0f, 1.0f}},
-      {kHighR, grey(0.5f), {0.71f, 0.5f, 0.5f, 1.0f}},
-      {kHighB, grey(0.5f), {0.5f, 0.5f, 0.71f, 1.0f}},
-      {kHighG, grey(0.5f), {0.5f, 0.71f, 0.5f, 1.0f}},
+      {"shadowR", &SplitToneParams::shadowR, grey(0.0f), {0.21f, 0.0f, 0.0f, 1.0f}},
+      {"shadowB", &SplitToneParams::shadowB, grey(0.0f), {0.0f, 0.0f, 0.21f, 1.0f}},
+      {"shadowG", &SplitToneParams::shadowG, grey(0.0f), {0.0f, 0.21f, 0.0f, 1.0f}},
+      {"highlightR", &SplitToneParams::highlightR, grey(0.5f), {0.71f, 0.5f, 0.5f, 1.0f}},
+      {"highlightB", &SplitToneParams::highlightB, grey(0.5f), {0.5f, 0.5f, 0.71f, 1.0f}},
+      {"highlightG", &SplitToneParams::highlightG, grey(0.5f), {0.5f, 0.71f, 0.5f, 1.0f}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.name);
     EXPECT_TRUE(images_near(split(row({c.in}), with(kSplitZero, {{c.field, 0.3f}})),
                             one(c.want)));
   }
@@ -314,7 +307,7 @@ TEST(SplitToneShader, RecordOrderIsRedBlueGreen) {
 TEST(SplitToneShader, WriterRecordTonesTheRightChannels) {
   // Blue shadows (240 degrees) at full amount: black gains blue only. Orange highlights
   // (30 degrees) push red up (clipped at 1) and blue down, leaving green.
-  const Record48 record = uniforms::split_tone_params(params_from(
+  const SplitToneParams record = uniforms::split_tone_params(params_from(
       R"({"split-tone-amount": 1, "split-tone-shadow-hue": 240, "split-tone-highlight-hue": 30,
           "split-tone-highlight-strength": 1})"));
   const Image out = split(row({grey(0.0f), grey(1.0f)}), record);
@@ -327,22 +320,22 @@ TEST(SplitToneShader, WriterRecordTonesTheRightChannels) {
 }
 
 TEST(SplitToneShader, AmountMixesOnlyWithProtectNeutrals) {
-  const Record48 base = with(kSplitZero, {{kShadowR, 0.2f}, {kShadowB, -0.1f}, {kShadowG, 0.15f},
-                                          {kHighR, 0.1f}, {kHighB, -0.25f}, {kHighG, 0.05f},
-                                          {kMidR, -0.2f}});
+  const SplitToneParams base = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f}, {&SplitToneParams::shadowB, -0.1f}, {&SplitToneParams::shadowG, 0.15f},
+                                          {&SplitToneParams::highlightR, 0.1f}, {&SplitToneParams::highlightB, -0.25f}, {&SplitToneParams::highlightG, 0.05f},
+                                          {&SplitToneParams::midR, -0.2f}});
   const Image src = in_range_probe();
-  const Image toned = split(src, with(base, {{kAmount, 1.0f}}));
-  EXPECT_TRUE(images_near(split(src, with(base, {{kAmount, 0.0f}})), toned, {0.0f, 0.0f}));
-  EXPECT_TRUE(images_near(split(src, with(base, {{kAmount, 0.0f}, {kProtect, 0.51f}})),
+  const Image toned = split(src, with(base, {{&SplitToneParams::amount, 1.0f}}));
+  EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.0f}})), toned, {0.0f, 0.0f}));
+  EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.0f}, {&SplitToneParams::protectNeutrals, 0.51f}})),
                           model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; }),
                           {1e-6f, 0.0f}));
-  EXPECT_TRUE(images_near(split(src, with(base, {{kAmount, 0.3f}, {kProtect, 0.5f}})), toned, {0.0f, 0.0f}));
+  EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.3f}, {&SplitToneParams::protectNeutrals, 0.5f}})), toned, {0.0f, 0.0f}));
 }
 
 TEST(SplitToneShader, MatchesModel) {
   const struct {
     const char* name;
-    Record48 record;
+    SplitToneParams record;
   } cases[] = {
       {"from settings", uniforms::split_tone_params(params_from(
                             R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200,
@@ -352,9 +345,9 @@ TEST(SplitToneShader, MatchesModel) {
                                R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120,
                                    "split-tone-highlight-hue": 300,
                                    "split-tone-protect-neutrals": true})"))},
-      {"distinct offsets", with(kSplitZero, {{kShadowR, 0.12f}, {kShadowB, -0.07f}, {kShadowG, 0.03f},
-                                             {kHighR, -0.05f}, {kHighB, 0.09f}, {kHighG, -0.11f},
-                                             {kMidR, 0.08f}})},
+      {"distinct offsets", with(kSplitZero, {{&SplitToneParams::shadowR, 0.12f}, {&SplitToneParams::shadowB, -0.07f}, {&SplitToneParams::shadowG, 0.03f},
+                                             {&SplitToneParams::highlightR, -0.05f}, {&SplitToneParams::highlightB, 0.09f}, {&SplitToneParams::highlightG, -0.11f},
+                                             {&SplitToneParams::midR, 0.08f}})},
   };
   // Lightness (max + min) from 0 to 2 in small steps, through every weight's ramp.
   const Image src = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
@@ -363,22 +356,17 @@ TEST(SplitToneShader, MatchesModel) {
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(Stage::SplitTone, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(effect("split_tone"), src, rec(c.record),
                                     [&](Rgba p) { return model::split_tone(p, c.record); }));
   }
 }
 
 // ---- colour wheels -------------------------------------------------------------------
 
-enum WheelField : size_t {
-  kWLiftR = 0, kWLiftG = 1, kWLiftB = 2, kGammaR = 4, kGammaG = 5, kGammaB = 6,
-  kGainR = 8, kGainG = 9, kGainB = 10,
-};
+const ColorWheelsParams kNeutralWheels{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0};
 
-const Record48 kNeutralWheels{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0};
-
-Image wheels(const Image& src, const Record48& record) {
-  return gpu_pass(Stage::ColorWheels, src, rec(record));
+Image wheels(const Image& src, const ColorWheelsParams& record) {
+  return gpu_pass(effect("color_wheels"), src, rec(record));
 }
 
 TEST(ColorWheelsShader, NeutralRecordClampsToUnitRange) {
@@ -390,16 +378,16 @@ TEST(ColorWheelsShader, NeutralRecordClampsToUnitRange) {
 TEST(ColorWheelsShader, EachChannelUsesItsOwnWheel) {
   const struct {
     const char* name;
-    Record48 record;
+    ColorWheelsParams record;
     Rgba in, want;
   } cases[] = {
-      {"lift on black", with(kNeutralWheels, {{kWLiftR, 0.1f}, {kWLiftG, 0.2f}, {kWLiftB, 0.3f}}),
+      {"lift on black", with(kNeutralWheels, {{&ColorWheelsParams::liftR, 0.1f}, {&ColorWheelsParams::liftG, 0.2f}, {&ColorWheelsParams::liftB, 0.3f}}),
        grey(0.0f), {0.1f, 0.2f, 0.3f, 1.0f}},
-      {"lift fades out at white", with(kNeutralWheels, {{kWLiftR, 0.1f}, {kWLiftG, 0.2f}, {kWLiftB, 0.3f}}),
+      {"lift fades out at white", with(kNeutralWheels, {{&ColorWheelsParams::liftR, 0.1f}, {&ColorWheelsParams::liftG, 0.2f}, {&ColorWheelsParams::liftB, 0.3f}}),
        grey(1.0f), {1.0f, 1.0f, 1.0f, 1.0f}},
-      {"gain", with(kNeutralWheels, {{kGainR, 0.5f}, {kGainG, 1.5f}, {kGainB, 0.8f}}),
+      {"gain", with(kNeutralWheels, {{&ColorWheelsParams::gainR, 0.5f}, {&ColorWheelsParams::gainG, 1.5f}, {&ColorWheelsParams::gainB, 0.8f}}),
        grey(0.4f), {0.2f, 0.6f, 0.32f, 1.0f}},
-      {"gamma is a reciprocal exponent", with(kNeutralWheels, {{kGammaR, 2.0f}, {kGammaG, 1.0f}, {kGammaB, 0.5f}}),
+      {"gamma is a reciprocal exponent", with(kNeutralWheels, {{&ColorWheelsParams::gammaR, 2.0f}, {&ColorWheelsParams::gammaG, 1.0f}, {&ColorWheelsParams::gammaB, 0.5f}}),
        grey(0.25f), {0.5f, 0.25f, 0.0625f, 1.0f}},
   };
   for (const auto& c : cases) {
@@ -416,7 +404,7 @@ TEST(ColorWheelsShader, GammaAtOrBelowZeroActsAsOneHundredth) {
   });
   for (float gamma : {0.01f, 0.0f, -2.0f}) {
     SCOPED_TRACE(gamma);
-    EXPECT_TRUE(images_near(wheels(src, with(kNeutralWheels, {{kGammaR, gamma}, {kGammaG, gamma}, {kGammaB, gamma}})),
+    EXPECT_TRUE(images_near(wheels(src, with(kNeutralWheels, {{&ColorWheelsParams::gammaR, gamma}, {&ColorWheelsParams::gammaG, gamma}, {&ColorWheelsParams::gammaB, gamma}})),
                             want, {2e-4f, 2e-3f}));
   }
 }
@@ -424,7 +412,7 @@ TEST(ColorWheelsShader, GammaAtOrBelowZeroActsAsOneHundredth) {
 TEST(ColorWheelsShader, MatchesModel) {
   const struct {
     const char* name;
-    Record48 record;
+    ColorWheelsParams record;
   } cases[] = {
       {"distinct per channel", {0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}},
       {"from settings", uniforms::color_wheels_params(params_from(
@@ -435,7 +423,7 @@ TEST(ColorWheelsShader, MatchesModel) {
   const Image src = wide_probe();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(Stage::ColorWheels, src, rec(c.record),
+    EXPECT_TRUE(pixel_local_matches(effect("color_wheels"), src, rec(c.record),
                                     [&](Rgba p) { return model::color_wheels(p, c.record); },
                                     {2e-4f, 2e-3f}));
   }
@@ -443,11 +431,11 @@ TEST(ColorWheelsShader, MatchesModel) {
 
 // ---- colour space -------------------------------------------------------------------
 
-const Record16 kToLinear = uniforms::colorspace_params(false);
-const Record16 kToSrgb = uniforms::colorspace_params(true);
+const ColorspaceParams kToLinear = uniforms::colorspace_params(false);
+const ColorspaceParams kToSrgb = uniforms::colorspace_params(true);
 
-Image convert(const Image& src, const Record16& record) {
-  return gpu_pass(Stage::Colorspace, src, rec(record));
+Image convert(const Image& src, const ColorspaceParams& record) {
+  return gpu_pass(effect("colorspace"), src, rec(record));
 }
 
 // The largest half at or below x > 0 and the next half above it.
@@ -481,9 +469,9 @@ TEST(ColorspaceShader, MatchesModelIncludingValuesOutsideUnitRange) {
   // Above 1 the power curves continue unclamped; below 0 the linear segments apply
   // (the power branch's NaN is never selected).
   const Image src = wide_probe();
-  for (const Record16& record : {kToLinear, kToSrgb}) {
-    SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(pixel_local_matches(Stage::Colorspace, src, rec(record),
+  for (const ColorspaceParams& record : {kToLinear, kToSrgb}) {
+    SCOPED_TRACE(record.direction);
+    EXPECT_TRUE(pixel_local_matches(effect("colorspace"), src, rec(record),
                                     [&](Rgba p) { return model::colorspace(p, record); },
                                     {2e-6f, 2e-3f}));
   }
@@ -501,7 +489,7 @@ TEST(ColorspaceShader, DirectionsUndoEachOther) {
   }
   const Image src = row(texels);
   for (const auto& [first, second] : {std::pair{kToLinear, kToSrgb}, std::pair{kToSrgb, kToLinear}}) {
-    SCOPED_TRACE(first[0]);
+    SCOPED_TRACE(first.direction);
     const Image mid = convert(src, first);
     const Image back = convert(half_image(mid.w, mid.h, mid.px), second);
     EXPECT_TRUE(images_near(back, src, {2e-5f, 2e-3f}));
@@ -534,7 +522,7 @@ std::vector<model::Rgb> lattice_of(F f) {
 }
 
 Image lut(const Image& src, const std::vector<model::Rgb>& lattice) {
-  return gpu_pass(Stage::Lut, {{&src}}, {}, src.w, src.h,
+  return gpu_pass(effect("lut3d"), {{&src}}, {}, src.w, src.h,
                   WGPUTextureFormat_RGBA32Float, &lattice);
 }
 

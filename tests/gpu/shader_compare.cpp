@@ -36,7 +36,7 @@ FloatImage to_rig(const Image& img) {
 
 }  // namespace
 
-Image gpu_pass(Stage stage, const std::vector<Input>& sources,
+Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
                const std::vector<float>& record, uint32_t w, uint32_t h, WGPUTextureFormat target,
                const std::vector<model::Rgb>* lattice) {
   std::vector<FloatImage> uploads;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,7 @@
 
 #include "gpu/cpu_model.h"
 #include "gpu/shader_rig.h"
-#include "passes/stages.h"
+#include "renderer/pass_table.h"
 
 namespace vesko::testing {
 
@@ -45,25 +46,28 @@ struct Input {
 };
 
 // One pass of `stage` into a w x h target, read back as floats.
-Image gpu_pass(Stage stage, const std::vector<Input>& sources,
+Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
                const std::vector<float>& record, uint32_t w, uint32_t h,
                WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
                const std::vector<model::Rgb>* lattice = nullptr);
 
 // Shorthand for the common case: one same-sized rgba16float source.
-inline Image gpu_pass(Stage stage, const Image& src, const std::vector<float>& record) {
+inline Image gpu_pass(const StageShader& stage, const Image& src, const std::vector<float>& record) {
   return gpu_pass(stage, {{&src}}, record, src.w, src.h);
 }
 
-template <size_t N>
-std::vector<float> rec(const std::array<float, N>& r) {
-  return {r.begin(), r.end()};
+// A record's floats, as the rig takes them.
+template <typename Record>
+std::vector<float> rec(const Record& r) {
+  std::vector<float> out(sizeof r / sizeof(float));
+  std::memcpy(out.data(), &r, sizeof r);
+  return out;
 }
 
-// A copy of `r` with some fields replaced: {{index, value}, ...}.
-template <size_t N>
-std::array<float, N> with(std::array<float, N> r, std::initializer_list<std::pair<size_t, float>> fields) {
-  for (const auto& [i, v] : fields) r.at(i) = v;
+// A copy of `r` with some fields replaced: {{&Record::field, value}, ...}.
+template <typename Record>
+Record with(Record r, std::initializer_list<std::pair<float Record::*, float>> fields) {
+  for (const auto& [field, v] : fields) r.*field = v;
   return r;
 }
 
@@ -77,7 +81,7 @@ struct Tolerance {
 
 // The GPU pass of a pixel-local shader over `src` against the model applied per texel.
 template <typename F>
-::testing::AssertionResult pixel_local_matches(Stage stage, const Image& src,
+::testing::AssertionResult pixel_local_matches(const StageShader& stage, const Image& src,
                                                const std::vector<float>& record, F model_fn,
                                                Tolerance tol = {}) {
   return images_near(gpu_pass(stage, src, record), model::map_pixels(src, model_fn), tol);
@@ -85,7 +89,7 @@ template <typename F>
 
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
-::testing::AssertionResult pass_matches(Stage stage,
+::testing::AssertionResult pass_matches(const StageShader& stage,
                                         const std::vector<Input>& sources,
                                         const std::vector<float>& record, uint32_t w, uint32_t h,
                                         F model_fn, Tolerance tol = {}) {

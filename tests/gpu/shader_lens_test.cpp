@@ -7,14 +7,17 @@
 #include <cmath>
 
 #include "gpu/shader_compare.h"
-#include "passes/stages.h"
+#include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::Record16;
+using uniforms::AberrationParams;
+using uniforms::GrainParams;
+using uniforms::ShakeParams;
+using uniforms::VignetteParams;
 
 // Smoothly varying colours that differ per channel, alpha varying too.
 Image gradient(uint32_t w, uint32_t h) {
@@ -28,8 +31,8 @@ Image opaque(const Image& src) {
   return model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; });
 }
 
-template <typename F>
-::testing::AssertionResult matches(Stage stage, const Image& src, const Record16& record,
+template <typename Record, typename F>
+::testing::AssertionResult matches(const StageShader& stage, const Image& src, const Record& record,
                                    F model_fn, Tolerance tol = {}) {
   return pass_matches(stage, {{&src}}, rec(record), src.w, src.h,
                       [&](Vec2 uv) { return model_fn(src, uv, record); }, tol);
@@ -39,21 +42,21 @@ template <typename F>
 
 TEST(AberrationShader, ZeroOffsetIsIdentity) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(Stage::Aberration, src, {0, 0, 0, 0}), opaque(src), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(effect("aberration"), src, {0, 0, 0, 0}), opaque(src), {1e-6f, 1e-6f}));
 }
 
 TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   const Image src = gradient(9, 7);
   for (float offset : {0.2f, -0.1f, 1.0f}) {
     SCOPED_TRACE(offset);
-    const Rgba centre = gpu_pass(Stage::Aberration, src, {offset, 0, 0, 0}).at(4, 3);
+    const Rgba centre = gpu_pass(effect("aberration"), src, {offset, 0, 0, 0}).at(4, 3);
     EXPECT_NEAR(centre.r, src.at(4, 3).r, 1e-6f);
     EXPECT_NEAR(centre.g, src.at(4, 3).g, 1e-6f);
     EXPECT_NEAR(centre.b, src.at(4, 3).b, 1e-6f);
   }
   // Offset 1: blue is read at the centre for every pixel, red twice as far out (the
   // corners read the edge texels), green where it is.
-  const Image out = gpu_pass(Stage::Aberration, src, {1.0f, 0, 0, 0});
+  const Image out = gpu_pass(effect("aberration"), src, {1.0f, 0, 0, 0});
   for (uint32_t y = 0; y < 7; ++y) {
     for (uint32_t x = 0; x < 9; ++x) {
       EXPECT_NEAR(out.at(x, y).b, src.at(4, 3).b, 1e-6f) << x << "," << y;
@@ -66,19 +69,17 @@ TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
 
 TEST(AberrationShader, MatchesModel) {
   const Image src = gradient(9, 7);
-  const Record16 from_settings = uniforms::aberration_params(params_from(R"({"aberration": 10})"));
-  for (const Record16& record : {from_settings, Record16{0.05f, 0, 0, 0}, Record16{-0.15f, 0, 0, 0}}) {
-    SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(matches(Stage::Aberration, src, record, model::aberration));
+  const AberrationParams from_settings = uniforms::aberration_params(params_from(R"({"aberration": 10})"));
+  for (const AberrationParams& record : {from_settings, AberrationParams{0.05f, 0, 0, 0}, AberrationParams{-0.15f, 0, 0, 0}}) {
+    SCOPED_TRACE(record.offset);
+    EXPECT_TRUE(matches(effect("aberration"), src, record, model::aberration));
   }
 }
 
 // ---- grain ---------------------------------------------------------------------------
 
-enum GrainField : size_t { kSize = 0, kSaturation = 1, kTime = 2, kIso = 3 };
-
-Image grain(const Image& src, const Record16& record) {
-  return gpu_pass(Stage::Grain, src, rec(record));
+Image grain(const Image& src, const GrainParams& record) {
+  return gpu_pass(effect("grain"), src, rec(record));
 }
 
 // Every value of [0, 1] across the image, a different mix per channel.
@@ -103,10 +104,10 @@ TEST(GrainShader, IsoZeroReturnsTheInputExactly) {
 
 TEST(GrainShader, SameTimeRepeatsDifferentTimeChanges) {
   const Image src = ramp(16, 16);
-  const Record16 record{0.0f, 0.3f, 7.0f, 1600.0f};
+  const GrainParams record{0.0f, 0.3f, 7.0f, 1600.0f};
   const Image first = grain(src, record);
   EXPECT_TRUE(images_near(grain(src, record), first, {0.0f, 0.0f}));
-  const Image next = grain(src, with(record, {{kTime, 8.0f}}));
+  const Image next = grain(src, with(record, {{&GrainParams::time, 8.0f}}));
   size_t changed = 0;
   for (size_t i = 0; i < first.px.size(); ++i) changed += first.px[i].g != next.px[i].g;
   // Only pixels whose green is exactly 0 or 1 keep it: the overlay cannot move those.
@@ -134,14 +135,14 @@ TEST(GrainShader, StrengthFollowsIsoLinearlyUpTo3200) {
   // The noise does not depend on the ISO, so the change of each value is proportional
   // to iso / 3200, clamped at 1.
   const Image src = ramp(16, 16);
-  const Record16 full{0.0f, 0.3f, 11.0f, 3200.0f};
+  const GrainParams full{0.0f, 0.3f, 11.0f, 3200.0f};
   const Image at_full = grain(src, full);
   const struct {
     float iso, fraction;
   } cases[] = {{400.0f, 0.125f}, {1600.0f, 0.5f}, {6400.0f, 1.0f}, {1e6f, 1.0f}, {-100.0f, 0.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.iso);
-    const Image out = grain(src, with(full, {{kIso, c.iso}}));
+    const Image out = grain(src, with(full, {{&GrainParams::iso, c.iso}}));
     Image want(src.w, src.h);
     for (size_t i = 0; i < src.px.size(); ++i) {
       const Rgba& s = src.px[i];
@@ -193,7 +194,7 @@ TEST(GrainShader, MatchesModelWhereTheNoiseIsReproducible) {
   const struct {
     const char* name;
     uint32_t w, h;
-    Record16 record;
+    GrainParams record;
   } cases[] = {
       {"time 0, iso 400", 8, 8, {kSizeIrrational, 0.3f, 0.0f, 400.0f}},
       {"time 1000, iso 1600", 16, 8, {kSizeIrrational, 0.3f, 1000.0f, 1600.0f}},
@@ -203,14 +204,14 @@ TEST(GrainShader, MatchesModelWhereTheNoiseIsReproducible) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Image src = ramp(c.w, c.h);
-    EXPECT_TRUE(matches(Stage::Grain, src, c.record, model::grain, {2e-4f, 1e-3f}));
+    EXPECT_TRUE(matches(effect("grain"), src, c.record, model::grain, {2e-4f, 1e-3f}));
   }
 }
 
 // ---- vignette ------------------------------------------------------------------------
 
-Image vignette(const Image& src, const Record16& record) {
-  return gpu_pass(Stage::Vignette, src, rec(record));
+Image vignette(const Image& src, const VignetteParams& record) {
+  return gpu_pass(effect("vignette"), src, rec(record));
 }
 
 TEST(VignetteShader, AngleZeroIsIdentity) {
@@ -255,11 +256,11 @@ TEST(VignetteShader, AspectScalesTheVerticalDistance) {
 
 TEST(VignetteShader, MatchesModel) {
   const Image src = gradient(9, 7);
-  const Record16 from_settings =
+  const VignetteParams from_settings =
       uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"));
-  for (const Record16& record : {from_settings, Record16{1.2f, 0.75f, 0, 0}, Record16{2.5f, 1.5f, 0, 0}}) {
-    SCOPED_TRACE(record[0]);
-    EXPECT_TRUE(matches(Stage::Vignette, src, record, model::vignette));
+  for (const VignetteParams& record : {from_settings, VignetteParams{1.2f, 0.75f, 0, 0}, VignetteParams{2.5f, 1.5f, 0, 0}}) {
+    SCOPED_TRACE(record.angle);
+    EXPECT_TRUE(matches(effect("vignette"), src, record, model::vignette));
   }
 }
 
@@ -267,7 +268,7 @@ TEST(VignetteShader, MatchesModel) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(Stage::CameraShake, src, {0.0f, 60.0f, 78.0f, 17.0f}), src,
+  EXPECT_TRUE(images_near(gpu_pass(effect("camera_shake"), src, {0.0f, 60.0f, 78.0f, 17.0f}), src,
                           {1e-6f, 1e-6f}));
 }
 
@@ -276,7 +277,7 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   // each row shows the row below it, the last row repeats, alpha comes along.
   const Image src = gradient(6, 8);
   const float amplitude = (1.0f / 8.0f) / std::sin(1.3f);
-  const Image out = gpu_pass(Stage::CameraShake, src, {amplitude, 60.0f, 78.0f, 0.0f});
+  const Image out = gpu_pass(effect("camera_shake"), src, {amplitude, 60.0f, 78.0f, 0.0f});
   Image want(6, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));
@@ -288,7 +289,7 @@ TEST(CameraShakeShader, MatchesModel) {
   const Params settings = params_from(R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})");
   const struct {
     const char* name;
-    Record16 record;
+    ShakeParams record;
   } cases[] = {
       {"frame 0", {0.07f, 60.0f, 78.0f, 0.0f}},
       {"frame 5 from settings", uniforms::shake_params(settings, {8, 6, 5})},
@@ -297,7 +298,7 @@ TEST(CameraShakeShader, MatchesModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(matches(Stage::CameraShake, src, c.record, model::camera_shake));
+    EXPECT_TRUE(matches(effect("camera_shake"), src, c.record, model::camera_shake));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "gpu/shader_rig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,17 +50,24 @@ gpu::Texture ShaderRig::upload(const Source& source) {
     upload_texture(gpu_.queue.get(), texture.get(), bytes.data(), img.width * 4, img.width, img.height);
   } else {
     std::vector<uint16_t> halves(img.rgba.size());
-    floats_to_halves(img.rgba.data(), halves.data(), halves.size());
+    std::transform(img.rgba.begin(), img.rgba.end(), halves.begin(), float_to_half);
     upload_texture(gpu_.queue.get(), texture.get(), halves.data(), img.width * 8, img.width, img.height);
   }
   return texture;
 }
 
-std::vector<uint8_t> ShaderRig::record_bytes(Stage stage, const std::vector<float>& record,
+std::vector<uint8_t> ShaderRig::record_bytes(const StageShader& stage, const std::vector<float>& record,
                                              uint32_t source_w, uint32_t source_h, uint32_t width,
                                              uint32_t height) const {
-  if (stage == Stage::GaussianBlur || stage == Stage::ScatterBlur) {
-    return kernel_bytes(stage, record.data(), {source_w, source_h}, {width, height});
+  auto bytes_of = [](const auto& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(p, p + sizeof value);
+  };
+  const Extent source{source_w, source_h}, target{width, height};
+  if (stage.form != RecordForm::Plain) {
+    std::vector<uint8_t> bytes;
+    with_kernel(stage.form, record.data(), source, target, [&](const auto& k) { bytes = bytes_of(k); });
+    return bytes;
   }
   const auto* p = reinterpret_cast<const uint8_t*>(record.data());
   return std::vector<uint8_t>(p, p + record.size() * sizeof(float));
@@ -79,19 +87,19 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
   return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
 }
 
-std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(Stage stage, const std::vector<float>& record,
+std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const StageShader& stage, const std::vector<float>& record,
                                                             WGPUTexture source, uint32_t width,
                                                             uint32_t height, WGPUTextureFormat target_format,
                                                             uint32_t bytes_per_pixel) {
-  if (stage != Stage::GaussianBlur && stage != Stage::ScatterBlur) return std::nullopt;
+  if (stage.form == RecordForm::Plain) return std::nullopt;
   gpu::Texture target = create_texture(
       device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
   BlurPrograms programs;
-  std::unique_ptr<BlurStep> step = make_blur_step(device(), gpu_.queue.get(), programs, stage, record.data(),
-                                                  {width, height}, source_view.get(), target_view.get(),
-                                                  target_format);
+  std::unique_ptr<BlurStep> step =
+      make_blur_step(device(), gpu_.queue.get(), programs, stage.form, record.data(), {width, height},
+                     source_view.get(), target_view.get(), target_format);
   if (!step) return std::nullopt;
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step->record(encoder.get());
@@ -139,7 +147,7 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
-FloatImage ShaderRig::run(Stage stage, const std::vector<Source>& sources, const std::vector<float>& record,
+FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& sources, const std::vector<float>& record,
                           uint32_t width, uint32_t height, WGPUTextureFormat target_format,
                           const std::vector<float>* lut_rgb) {
   std::vector<gpu::Texture> textures;
@@ -165,7 +173,7 @@ FloatImage ShaderRig::run(Stage stage, const std::vector<Source>& sources, const
                 : std::nullopt;
   if (!data) {
     const ComposedShader shader =
-        compose_shader({stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+        compose_shader({&stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
     data = draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
                 width, height, target_format, bytes ? 4 : 16);
   }
@@ -191,10 +199,10 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 
 }  // namespace
 
-std::vector<uint8_t> ShaderRig::run_bytes(Stage stage, const std::vector<uint8_t>& rgba, uint32_t width,
+std::vector<uint8_t> ShaderRig::run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba, uint32_t width,
                                           uint32_t height, const std::vector<float>& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({stage}, FirstRead::SameTexel), {source.get()}, nullptr,
+  return draw(compose_shader({&stage}, FirstRead::SameTexel), {source.get()}, nullptr,
               record_bytes(stage, record, width, height, width, height), width, height,
               WGPUTextureFormat_RGBA8Unorm, 4);
 }

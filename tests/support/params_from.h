@@ -18,4 +18,17 @@ inline Params params_from(std::string_view object_text) {
   return Params(value.as_object());
 }
 
+// The effects that work in linear light switched off, as members to write into a
+// settings object: halation, aberration, bloom, grain and vignette.
+inline constexpr std::string_view kLinearEffectsOff =
+    R"("no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true)";
+
+// A settings object with every effect but the colour grade off, so the chain is the
+// grade and the output pass (with a LUT, the LUT first), plus the members `more`.
+inline std::string effects_off(std::string_view more = {}) {
+  std::string text = "{" + std::string(kLinearEffectsOff) + R"(, "camera-shake-amount": 0)";
+  if (!more.empty()) text += ", " + std::string(more);
+  return text + "}";
+}
+
 }  // namespace vesko::testing

@@ -21,9 +21,6 @@ std::string plan_text(std::string_view settings, bool has_lut = false) {
   return out;
 }
 
-constexpr const char* kLinearOff =
-    R"("no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true)";
-
 TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
   EXPECT_EQ(plan_text("{}"),
             "grade to-linear halation-threshold scatter-h scatter-v combine aberration bloom-copy "
@@ -32,19 +29,19 @@ TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
 }
 
 TEST(FramePlan, LutRunsFirst) {
-  EXPECT_EQ(plan_text(std::string("{") + kLinearOff + R"(, "camera-shake-amount": 0})", true),
+  EXPECT_EQ(plan_text(testing::effects_off(), true),
             "lut grade output");
 }
 
 TEST(FramePlan, SettingsShapeTheChain) {
-  const std::string off = kLinearOff;
+  using testing::effects_off;
   struct Case {
     std::string settings;
     const char* plan;
   } cases[] = {
       // No linear-light effect: no colour space conversion either.
-      {"{" + off + R"(, "camera-shake-amount": 0})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "no-color-settings": true})", "grade output"},
+      {effects_off(), "grade output"},
+      {effects_off(R"("no-color-settings": true)"), "grade output"},
       // One linear effect is enough for the conversion pair.
       {R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true, "camera-shake-amount": 0})",
        "grade to-linear vignette to-srgb output"},
@@ -56,15 +53,15 @@ TEST(FramePlan, SettingsShapeTheChain) {
       {R"({"halation-highlights-only": "false", "halation-amount": 1, "aberration": 0, "bloom-amount": 0, "grain-iso": 0, "vignette-amount": 0, "camera-shake-amount": 0})",
        "grade to-linear halation-threshold scatter-h scatter-v combine to-srgb output"},
       // Switches act only for the JSON boolean true.
-      {"{" + off + R"(, "no-camera-shake": 1})", "grade shake output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "gain-g": 1.5})", "grade color-wheels output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "gain-g": 1.5, "no-color-wheels": true})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "lift-r": 0, "gamma-b": 1})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0.5})", "grade split-tone output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0, "split-tone-pivot": 0.9})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": -1})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "split-tone-amount": 0.5, "no-split-tone": true})", "grade output"},
-      {"{" + off + R"(, "camera-shake-amount": 0, "gain-r": 2, "split-tone-amount": 1})",
+      {"{" + std::string(testing::kLinearEffectsOff) + R"(, "no-camera-shake": 1})", "grade shake output"},
+      {effects_off(R"("gain-g": 1.5)"), "grade color-wheels output"},
+      {effects_off(R"("gain-g": 1.5, "no-color-wheels": true)"), "grade output"},
+      {effects_off(R"("lift-r": 0, "gamma-b": 1)"), "grade output"},
+      {effects_off(R"("split-tone-amount": 0.5)"), "grade split-tone output"},
+      {effects_off(R"("split-tone-amount": 0, "split-tone-pivot": 0.9)"), "grade output"},
+      {effects_off(R"("split-tone-amount": -1)"), "grade output"},
+      {effects_off(R"("split-tone-amount": 0.5, "no-split-tone": true)"), "grade output"},
+      {effects_off(R"("gain-r": 2, "split-tone-amount": 1)"),
        "grade color-wheels split-tone output"},
   };
   for (const Case& c : cases) EXPECT_EQ(plan_text(c.settings), c.plan) << c.settings;
@@ -72,7 +69,7 @@ TEST(FramePlan, SettingsShapeTheChain) {
 
 TEST(FramePlan, NanAmountSkipsItsPass) {
   // JSON has no NaN, but a value the settings compute with might be one.
-  json::Object values = testing::params_from("{" + std::string(kLinearOff) + "}").values();
+  json::Object values = testing::params_from("{" + std::string(testing::kLinearEffectsOff) + "}").values();
   values["split-tone-amount"] = json::Value(std::nan(""));
   values["camera-shake-amount"] = json::Value(std::nan(""));
   std::string out;

@@ -10,9 +10,6 @@
 namespace {
 
 using vesko::float_to_half;
-using vesko::float_to_half_hardware;
-using vesko::float_to_half_software;
-using vesko::floats_to_halves;
 using vesko::half_to_float;
 
 float from_bits(uint32_t u) {
@@ -68,15 +65,11 @@ TEST(HalfFloat, KnownValues) {
   };
   for (const Known& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(float_to_half_software(c.in), c.out);
     EXPECT_EQ(float_to_half(c.in), c.out);
-    uint16_t batch = 0;
-    floats_to_halves(&c.in, &batch, 1);
-    EXPECT_EQ(batch, c.out);
   }
 }
 
-// Inputs where the two paths could plausibly disagree: each exponent with mantissas at and
+// Inputs where a conversion could plausibly go wrong: each exponent with mantissas at and
 // around every rounding boundary, every NaN payload shape, and pseudo-random patterns.
 std::vector<float> comparison_inputs() {
   std::vector<float> v;
@@ -100,19 +93,35 @@ std::vector<float> comparison_inputs() {
   return v;
 }
 
-TEST(HalfFloat, SoftwareMatchesHardware) {
-  if (!vesko::has_hardware_half()) GTEST_SKIP() << "CPU has no F16C";
+// The half that float_to_half must give, worked out in double arithmetic: NaNs
+// quieted with the top payload bits kept, else the value rounded to a multiple of the
+// half spacing at its magnitude (ties to even), infinite above the largest half.
+uint16_t reference_half(float x) {
+  const uint32_t u = to_bits(x);
+  const auto sign = static_cast<uint16_t>((u >> 16) & 0x8000u);
+  if (std::isnan(x)) return static_cast<uint16_t>(sign | 0x7e00u | ((u & 0x7fffffu) >> 13));
+  const double a = std::fabs(double(x));
+  int e = 0;
+  std::frexp(a, &e);  // a = m * 2^e with m in [0.5, 1)
+  const double spacing = std::ldexp(1.0, std::max(e - 1, -14) - 10);
+  const double rounded = std::nearbyint(a / spacing) * spacing;  // ties to even
+  if (rounded > 65504.0) return static_cast<uint16_t>(sign | 0x7c00u);
+  // Below 2^-14 a half counts units of 2^-24; above, exponent field and ten fraction bits.
+  if (rounded < std::ldexp(1.0, -14)) return static_cast<uint16_t>(sign | uint32_t(rounded * 0x1p24));
+  std::frexp(rounded, &e);
+  const double fraction = std::ldexp(rounded, 1 - e) - 1.0;  // in [0, 1)
+  return static_cast<uint16_t>(sign | uint32_t(e - 1 + 15) << 10 | uint32_t(fraction * 1024.0));
+}
+
+TEST(HalfFloat, MatchesRoundingInDoubleArithmetic) {
   const std::vector<float> in = comparison_inputs();
-  std::vector<uint16_t> batch(in.size());
-  floats_to_halves(in.data(), batch.data(), in.size());
   size_t mismatches = 0;
   for (size_t i = 0; i < in.size() && mismatches < 10; ++i) {
-    const uint16_t sw = float_to_half_software(in[i]);
-    const uint16_t hw = float_to_half_hardware(in[i]);
-    if (sw != hw || batch[i] != hw) {
+    const uint16_t got = float_to_half(in[i]);
+    const uint16_t want = reference_half(in[i]);
+    if (got != want) {
       ++mismatches;
-      ADD_FAILURE() << std::hex << "input 0x" << to_bits(in[i]) << ": software 0x" << sw
-                    << ", hardware 0x" << hw << ", batch 0x" << batch[i];
+      ADD_FAILURE() << std::hex << "input 0x" << to_bits(in[i]) << ": 0x" << got << ", want 0x" << want;
     }
   }
 }
@@ -120,7 +129,7 @@ TEST(HalfFloat, SoftwareMatchesHardware) {
 TEST(HalfFloat, EveryHalfSurvivesRoundTrip) {
   for (uint32_t h = 0; h <= 0xffff; ++h) {
     const auto half = static_cast<uint16_t>(h);
-    const uint16_t back = float_to_half_software(half_to_float(half));
+    const uint16_t back = float_to_half(half_to_float(half));
     if (half_is_nan(half)) {
       // NaNs come back quieted with sign and payload kept.
       ASSERT_TRUE(std::isnan(half_to_float(half))) << std::hex << h;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,64 +23,74 @@ Params settings(json::Object values = {}) { return Params(std::move(values)); }
 
 const RenderConstants& rc() { return render_constants(); }
 
+// A record's floats in declaration order, for comparing whole records.
+using Floats4 = std::array<float, 4>;
+using Floats12 = std::array<float, 12>;
+template <typename Record>
+std::array<float, sizeof(Record) / sizeof(float)> values(const Record& record) {
+  std::array<float, sizeof(Record) / sizeof(float)> out;
+  std::memcpy(out.data(), &record, sizeof record);
+  return out;
+}
+
 // The radius, in taps, that the blur shaders derive from a record.
 int blur_radius(float sigma) { return static_cast<int>(std::ceil(sigma * 3.0f)); }
-int scatter_radius(const Record48& r) {
-  const float smax = std::fmax(std::fmax(r[4], r[5]), r[6]);
-  const float scale_max = std::fmax(r[8], r[10]);
+int scatter_radius(const ScatterBlurParams& r) {
+  const float smax = std::fmax(std::fmax(r.sigma[0], r.sigma[1]), r.sigma[2]);
+  const float scale_max = std::fmax(r.psf0[0], r.psf1[0]);
   return static_cast<int>(std::ceil((smax * scale_max) * 3.0f));
 }
 
 TEST(Uniforms, FullHdWithEmptySettings) {
   const Params p = settings();
-  EXPECT_EQ(color_params(p, rc()), neutral_color_params());
-  EXPECT_EQ(threshold_params(rc()), (Record16{0.65f, 0.75f, 0.0f, 0.0f}));
-  EXPECT_EQ(scatter_params(p, rc(), kFullHd, true),
-            (Record48{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
+  EXPECT_EQ(values(color_params(p, rc())), values(neutral_color_params()));
+  EXPECT_EQ(values(threshold_params(rc())), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, true)),
+            (Floats12{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
                       2.6f, 0.3f}));
-  EXPECT_EQ(scatter_params(p, rc(), kFullHd, false),
-            (Record48{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
+  EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, false)),
+            (Floats12{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
                       2.6f, 0.3f}));
-  EXPECT_EQ(combine_params(p, rc()), (Record16{0.25f, 1.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(identity_blur_params(), (Record16{0.0f, 0.0f, 0.001f, 0.0f}));
-  EXPECT_EQ(bloom_blur_params(p, rc(), kFullHd, true),
-            (Record16{0.0010416667f, 0.0f, 5.0f, 0.0f}));
-  EXPECT_EQ(bloom_blur_params(p, rc(), kFullHd, false),
-            (Record16{0.0f, 0.0018518518f, 5.0f, 0.0f}));
-  EXPECT_EQ(blend_params(p), (Record16{0.25f, 0.0f, 1.0f, 0.0f}));
-  EXPECT_EQ(aberration_params(p), (Record16{0.00600000005f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(vignette_params(p), (Record16{0.39269909f, 0.875f, 0.0f, 0.0f}));
-  EXPECT_EQ(grain_params(p, kFullHd), (Record16{0.0f, 0.3f, 1.0f, 400.0f}));
-  EXPECT_EQ(shake_params(p, kFullHd), (Record16{0.00039062500f, 58.823532f, 76.470589f, 1.0f}));
-  EXPECT_EQ(color_wheels_params(p), (Record48{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f,
+  EXPECT_EQ(values(combine_params(p, rc())), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(identity_blur_params()), (Floats4{0.0f, 0.0f, 0.001f, 0.0f}));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, true)),
+            (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, false)),
+            (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(blend_params(p)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(values(aberration_params(p)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(vignette_params(p)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(grain_params(p, kFullHd)), (Floats4{0.0f, 0.3f, 1.0f, 400.0f}));
+  EXPECT_EQ(values(shake_params(p, kFullHd)), (Floats4{0.00039062500f, 58.823532f, 76.470589f, 1.0f}));
+  EXPECT_EQ(values(color_wheels_params(p)), (Floats12{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f,
                                               1.0f, 1.0f, 1.0f, 0.0f}));
   EXPECT_FALSE(color_wheels_active(p));
 }
 
 TEST(Uniforms, NeutralAndColorspaceRecords) {
-  EXPECT_EQ(neutral_color_params(), (Record48{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f,
+  EXPECT_EQ(values(neutral_color_params()), (Floats12{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f,
                                               0.0f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(colorspace_params(false), (Record16{0.0f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(colorspace_params(true), (Record16{1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(colorspace_params(false)), (Floats4{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(colorspace_params(true)), (Floats4{1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
   const Params p = settings();
   const FrameInfo second{1920, 1080, 2};
-  EXPECT_EQ(grain_params(p, second)[2], 2.0f);
-  EXPECT_EQ(shake_params(p, second)[3], 2.0f);
-  EXPECT_EQ(scatter_params(p, rc(), second, true), scatter_params(p, rc(), kFullHd, true));
-  EXPECT_EQ(bloom_blur_params(p, rc(), second, false), bloom_blur_params(p, rc(), kFullHd, false));
+  EXPECT_EQ(grain_params(p, second).time, 2.0f);
+  EXPECT_EQ(shake_params(p, second).frame, 2.0f);
+  EXPECT_EQ(values(scatter_params(p, rc(), second, true)), values(scatter_params(p, rc(), kFullHd, true)));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), second, false)), values(bloom_blur_params(p, rc(), kFullHd, false)));
   // The counter wraps; the largest value still converts to the nearest f32.
-  EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u})[2], 4294967296.0f);
+  EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u}).time, 4294967296.0f);
 }
 
 TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
   const Params p = settings();
   const FrameInfo hd{1280, 720, 1};
-  const Record48 scatter = scatter_params(p, rc(), hd, true);
-  EXPECT_EQ(scatter[4], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
-  EXPECT_EQ(bloom_blur_params(p, rc(), hd, true)[2], 3.3333335f);
+  const ScatterBlurParams scatter = scatter_params(p, rc(), hd, true);
+  EXPECT_EQ(scatter.sigma[0], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
+  EXPECT_EQ(bloom_blur_params(p, rc(), hd, true).sigma, 3.3333335f);
 
   // Half size rounds down; a 1-pixel edge still has a 1-texel half-size edge, and a
   // zero height leaves the blur widths unscaled.
@@ -93,10 +105,10 @@ TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
-    EXPECT_EQ(bloom_blur_params(p, rc(), c.frame, true),
-              (Record16{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
-    EXPECT_EQ(bloom_blur_params(p, rc(), c.frame, false),
-              (Record16{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(values(bloom_blur_params(p, rc(), c.frame, true)),
+              (Floats4{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(values(bloom_blur_params(p, rc(), c.frame, false)),
+              (Floats4{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
   }
 }
 
@@ -132,19 +144,19 @@ TEST(HueToRgb, NonFiniteHueLandsInSectorZero) {
 }
 
 TEST(ColorParams, FadeWithWarmColourLeansTheLift) {
-  const Record48 r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), rc());
+  const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), rc());
   // k = 0.025; lift = k * (0.7 * (hue colour - 1) + 1) = 0.025 * (1, 0.65, 0.3).
-  EXPECT_EQ(r, (Record48{0.5f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.025f, 0.016249999f,
+  EXPECT_EQ(values(r), (Floats12{0.5f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.025f, 0.016249999f,
                          0.0075000003f, 0.0f}));
 }
 
 TEST(ColorParams, UnknownOrNonTextFadeColourGivesGreyLift) {
   const std::vector<json::Value> colours = {"Warm", 5, "neutral", nullptr, json::Array{"warm"}};
   for (const json::Value& colour : colours) {
-    const Record48 r = color_params(settings({{"fade", 0.5}, {"fade-color", colour}}), rc());
-    EXPECT_EQ(r[8], 0.025f);
-    EXPECT_EQ(r[9], 0.025f);
-    EXPECT_EQ(r[10], 0.025f);
+    const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", colour}}), rc());
+    EXPECT_EQ(r.liftR, 0.025f);
+    EXPECT_EQ(r.liftG, 0.025f);
+    EXPECT_EQ(r.liftB, 0.025f);
   }
 }
 
@@ -157,7 +169,7 @@ TEST(ColorParams, EverySettingReachesItsField) {
                              {"white-balance", 3200},
                              {"tint", 25},
                              {"bleach-bypass", 0.4}});
-  EXPECT_EQ(color_params(p, rc()), (Record48{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f,
+  EXPECT_EQ(values(color_params(p, rc())), (Floats12{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f,
                                              0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
@@ -165,20 +177,20 @@ TEST(ColorParams, NoColorSettingsSwitchGivesTheNeutralRecord) {
   const json::Object graded = {{"fade", 0.5}, {"contrast", 2}, {"fade-color", "teal"}};
   json::Object off = graded;
   off["no-color-settings"] = true;
-  EXPECT_EQ(color_params(settings(off), rc()), neutral_color_params());
+  EXPECT_EQ(values(color_params(settings(off), rc())), values(neutral_color_params()));
   // Only the JSON boolean true switches it.
   for (const json::Value& not_set : {json::Value(false), json::Value(1), json::Value("true")}) {
     json::Object o = graded;
     o["no-color-settings"] = not_set;
-    EXPECT_EQ(color_params(settings(o), rc()), color_params(settings(graded), rc()));
-    EXPECT_NE(color_params(settings(o), rc()), neutral_color_params());
+    EXPECT_EQ(values(color_params(settings(o), rc())), values(color_params(settings(graded), rc())));
+    EXPECT_NE(values(color_params(settings(o), rc())), values(neutral_color_params()));
   }
 }
 
 TEST(SplitToneParams, DefaultHuesStoredRedBlueGreen) {
-  const Record48 r = split_tone_params(settings({{"split-tone-amount", 1.0}}));
+  const SplitToneParams r = split_tone_params(settings({{"split-tone-amount", 1.0}}));
   // midR is the f32 product 0.3 * -0.1, one step away from the f32 nearest -0.03.
-  EXPECT_EQ(r, (Record48{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f,
+  EXPECT_EQ(values(r), (Floats12{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f,
                          1.0f, 0.0f, 0.0f}));
 }
 
@@ -189,10 +201,10 @@ TEST(SplitToneParams, ProtectNeutralsIsAStrictSwitch) {
   };
   const Case cases[] = {{true, 1.0f}, {false, 0.0f}, {1, 0.0f}, {"true", 0.0f}};
   for (const Case& c : cases) {
-    const Record48 r = split_tone_params(
+    const SplitToneParams r = split_tone_params(
         settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}));
-    EXPECT_EQ(r[9], 0.5f);
-    EXPECT_EQ(r[10], c.expected);
+    EXPECT_EQ(r.amount, 0.5f);
+    EXPECT_EQ(r.protectNeutrals, c.expected);
   }
 }
 
@@ -210,16 +222,16 @@ TEST(ShakeParams, PeriodIsKeptAtOneOrMore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    const Record16 r = shake_params(settings({{"camera-shake-rate", c.rate}}), kFullHd);
-    EXPECT_EQ(r[1], c.period1);
-    EXPECT_EQ(r[2], c.period2);
+    const ShakeParams r = shake_params(settings({{"camera-shake-rate", c.rate}}), kFullHd);
+    EXPECT_EQ(r.period1, c.period1);
+    EXPECT_EQ(r.period2, c.period2);
   }
 }
 
 TEST(ShakeParams, AmplitudeIsPixelsOfTheFrameWidth) {
-  const Record16 r = shake_params(settings({{"camera-shake-amount", 1}}), {640, 480, 7});
-  EXPECT_EQ(r[0], 3.0f / 640.0f);
-  EXPECT_EQ(r[3], 7.0f);
+  const ShakeParams r = shake_params(settings({{"camera-shake-amount", 1}}), {640, 480, 7});
+  EXPECT_EQ(r.amplitude, 3.0f / 640.0f);
+  EXPECT_EQ(r.frame, 7.0f);
 }
 
 TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
@@ -238,8 +250,8 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
-    const Record16 r = bloom_blur_params(settings({{"bloom-radius", c.radius}}), rc(), kFullHd, true);
-    EXPECT_EQ(r[2], c.sigma);
+    const BlurParams r = bloom_blur_params(settings({{"bloom-radius", c.radius}}), rc(), kFullHd, true);
+    EXPECT_EQ(r.sigma, c.sigma);
   }
   EXPECT_EQ(blur_radius(cap), 256);
   EXPECT_EQ(blur_radius(std::nextafter(cap, 1000.0f)), 257);
@@ -247,28 +259,28 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
 
 TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
   // base 32.5: (32.5 * 2.6) * 3 = 253.5 taps.
-  const Record48 r = scatter_params(settings({{"halation-radius", 65}}), rc(), kFullHd, true);
-  EXPECT_EQ(r[4], 32.5f);
-  EXPECT_EQ(r[5], 20.15f);
-  EXPECT_EQ(r[6], 12.349999f);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), rc(), kFullHd, true);
+  EXPECT_EQ(r.sigma[0], 32.5f);
+  EXPECT_EQ(r.sigma[1], 20.15f);
+  EXPECT_EQ(r.sigma[2], 12.349999f);
   EXPECT_EQ(scatter_radius(r), 254);
 }
 
 TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
-  const Record48 r = scatter_params(settings({{"halation-radius", 1e6}}), rc(), kFullHd, false);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), rc(), kFullHd, false);
   EXPECT_EQ(scatter_radius(r), 256);
-  EXPECT_NEAR(r[5] / r[4], 0.62f, 1e-6f);
-  EXPECT_NEAR(r[6] / r[4], 0.38f, 1e-6f);
+  EXPECT_NEAR(r.sigma[1] / r.sigma[0], 0.62f, 1e-6f);
+  EXPECT_NEAR(r.sigma[2] / r.sigma[0], 0.38f, 1e-6f);
   // The rest of the record is unaffected.
-  EXPECT_EQ(r[1], 0.0018518518f);
-  EXPECT_EQ(r[8], 1.0f);
-  EXPECT_EQ(r[11], 0.3f);
+  EXPECT_EQ(r.dir[1], 0.0018518518f);
+  EXPECT_EQ(r.psf0[0], 1.0f);
+  EXPECT_EQ(r.psf1[1], 0.3f);
 }
 
 TEST(BlurBounds, InfiniteScatterSigmasLandOnTheCap) {
-  const Record48 r = scatter_params(settings({{"halation-radius", 1e300}}), rc(), kFullHd, true);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), rc(), kFullHd, true);
   EXPECT_EQ(scatter_radius(r), 256);
-  EXPECT_TRUE(std::isfinite(r[4]) && std::isfinite(r[5]) && std::isfinite(r[6]));
+  EXPECT_TRUE(std::isfinite(r.sigma[0]) && std::isfinite(r.sigma[1]) && std::isfinite(r.sigma[2]));
 }
 
 TEST(GrainParams, SizeAtOrBelowMinusOneFallsBackToDefault) {
@@ -280,7 +292,7 @@ TEST(GrainParams, SizeAtOrBelowMinusOneFallsBackToDefault) {
                         {-0.5, -0.5f}, {-0.99999, -0.99999f}, {2.0, 2.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    EXPECT_EQ(grain_params(settings({{"grain-size", c.size}}), kFullHd)[0], c.expected);
+    EXPECT_EQ(grain_params(settings({{"grain-size", c.size}}), kFullHd).size, c.expected);
   }
 }
 
@@ -315,7 +327,7 @@ TEST(ColorWheels, RecordPassesValuesUnchanged) {
                              {"gain-r", 0.7},
                              {"gain-g", 0.8},
                              {"gain-b", 0.9}});
-  EXPECT_EQ(color_wheels_params(p), (Record48{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f,
+  EXPECT_EQ(values(color_wheels_params(p)), (Floats12{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f,
                                               0.7f, 0.8f, 0.9f, 0.0f}));
 }
 
@@ -346,8 +358,9 @@ TEST(ExtremeSettings, EveryColourRecordIsFinite) {
   cases.push_back({{"gain-r", 1e39}, {"lift-r", -1e39}});
 
   auto expect_finite = [](const auto& record, const char* what) {
-    for (size_t i = 0; i < record.size(); ++i) {
-      EXPECT_TRUE(std::isfinite(record[i])) << what << " field " << i << " is " << record[i];
+    const auto fields = values(record);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(fields[i])) << what << " field " << i << " is " << fields[i];
     }
   };
   for (const json::Object& values : cases) {
@@ -376,23 +389,25 @@ TEST(ExtremeSettings, InfiniteSettingsGiveDefinedRecords) {
     const char* name;
     json::Object values;
     float expected;
-    int field;
+    float ColorParams::*field;
   };
   const Case cases[] = {
-      {"fade 1 takes all contrast away", {{"fade", 1}, {"contrast", 1e39}}, 0.0f, 0},
-      {"no saturation times any richness", {{"subtractive-sat", 0}, {"richness", 1e39}}, 0.0f, 2},
-      {"gamma from infinite highlights", {{"highlights", 1e39}}, -std::numeric_limits<float>::max(), 3},
+      {"fade 1 takes all contrast away", {{"fade", 1}, {"contrast", 1e39}}, 0.0f, &ColorParams::contrast},
+      {"no saturation times any richness", {{"subtractive-sat", 0}, {"richness", 1e39}}, 0.0f,
+       &ColorParams::saturation},
+      {"gamma from infinite highlights", {{"highlights", 1e39}}, -std::numeric_limits<float>::max(),
+       &ColorParams::gamma},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(color_params(settings(c.values), rc())[c.field], c.expected);
+    EXPECT_EQ(color_params(settings(c.values), rc()).*c.field, c.expected);
   }
   // An infinite hue has no colour: the split tone offsets it gives are 0.
-  const Record48 split = split_tone_params(
+  const SplitToneParams split = split_tone_params(
       settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}));
-  EXPECT_EQ(split[0], 0.0f);
-  EXPECT_EQ(split[1], 0.0f);
-  EXPECT_EQ(split[2], 0.0f);
+  EXPECT_EQ(split.shadowR, 0.0f);
+  EXPECT_EQ(split.shadowB, 0.0f);
+  EXPECT_EQ(split.shadowG, 0.0f);
 }
 
 // Factors that scale colours into half-float images stop where the result would no
@@ -406,12 +421,12 @@ TEST(ExtremeSettings, ColourFactorsStayWithinTheHalfFloatRange) {
   auto field = [](const char* name, double v) -> float {
     const Params p = settings({{name, v}, {"split-tone-protect-neutrals", true}});
     const std::string n = name;
-    if (n == "bloom-amount") return blend_params(p)[0];
-    if (n == "halation-amount") return combine_params(p, rc())[0];
-    if (n == "grain-saturation") return grain_params(p, kFullHd)[1];
-    if (n == "split-tone-amount") return split_tone_params(p)[9];
-    if (n == "bleach-bypass") return color_params(p, rc())[6];
-    return color_params(p, rc())[4];  // white-balance
+    if (n == "bloom-amount") return blend_params(p).opacity;
+    if (n == "halation-amount") return combine_params(p, rc()).amount;
+    if (n == "grain-saturation") return grain_params(p, kFullHd).saturation;
+    if (n == "split-tone-amount") return split_tone_params(p).amount;
+    if (n == "bleach-bypass") return color_params(p, rc()).bleachBypass;
+    return color_params(p, rc()).whiteBalance;  // white-balance
   };
   const Case cases[] = {
       {"bloom-amount", 1e30, 16384.0f},       {"bloom-amount", -1e39, -16384.0f},
