@@ -365,6 +365,23 @@ TEST(SplitToneShader, MatchesModel) {
 
 const ColorWheelsParams kNeutralWheels{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0};
 
+// The neutral wheels with one wheel set to (r, g, b).
+ColorWheelsParams with_lift(float r, float g, float b) {
+  return with(
+      kNeutralWheels,
+      {{&ColorWheelsParams::liftR, r}, {&ColorWheelsParams::liftG, g}, {&ColorWheelsParams::liftB, b}});
+}
+ColorWheelsParams with_gamma(float r, float g, float b) {
+  return with(
+      kNeutralWheels,
+      {{&ColorWheelsParams::gammaR, r}, {&ColorWheelsParams::gammaG, g}, {&ColorWheelsParams::gammaB, b}});
+}
+ColorWheelsParams with_gain(float r, float g, float b) {
+  return with(
+      kNeutralWheels,
+      {{&ColorWheelsParams::gainR, r}, {&ColorWheelsParams::gainG, g}, {&ColorWheelsParams::gainB, b}});
+}
+
 Image wheels(const Image& src, const ColorWheelsParams& record) {
   return gpu_pass(effect("color_wheels"), src, rec(record));
 }
@@ -381,14 +398,13 @@ TEST(ColorWheelsShader, EachChannelUsesItsOwnWheel) {
     ColorWheelsParams record;
     Rgba in, want;
   } cases[] = {
-      {"lift on black", with(kNeutralWheels, {{&ColorWheelsParams::liftR, 0.1f}, {&ColorWheelsParams::liftG, 0.2f}, {&ColorWheelsParams::liftB, 0.3f}}),
-       grey(0.0f), {0.1f, 0.2f, 0.3f, 1.0f}},
-      {"lift fades out at white", with(kNeutralWheels, {{&ColorWheelsParams::liftR, 0.1f}, {&ColorWheelsParams::liftG, 0.2f}, {&ColorWheelsParams::liftB, 0.3f}}),
-       grey(1.0f), {1.0f, 1.0f, 1.0f, 1.0f}},
-      {"gain", with(kNeutralWheels, {{&ColorWheelsParams::gainR, 0.5f}, {&ColorWheelsParams::gainG, 1.5f}, {&ColorWheelsParams::gainB, 0.8f}}),
-       grey(0.4f), {0.2f, 0.6f, 0.32f, 1.0f}},
-      {"gamma is a reciprocal exponent", with(kNeutralWheels, {{&ColorWheelsParams::gammaR, 2.0f}, {&ColorWheelsParams::gammaG, 1.0f}, {&ColorWheelsParams::gammaB, 0.5f}}),
-       grey(0.25f), {0.5f, 0.25f, 0.0625f, 1.0f}},
+      {"lift on black", with_lift(0.1f, 0.2f, 0.3f), grey(0.0f), {0.1f, 0.2f, 0.3f, 1.0f}},
+      {"lift fades out at white", with_lift(0.1f, 0.2f, 0.3f), grey(1.0f), {1.0f, 1.0f, 1.0f, 1.0f}},
+      {"gain", with_gain(0.5f, 1.5f, 0.8f), grey(0.4f), {0.2f, 0.6f, 0.32f, 1.0f}},
+      {"gamma is a reciprocal exponent",
+       with_gamma(2.0f, 1.0f, 0.5f),
+       grey(0.25f),
+       {0.5f, 0.25f, 0.0625f, 1.0f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,8 +420,7 @@ TEST(ColorWheelsShader, GammaAtOrBelowZeroActsAsOneHundredth) {
   });
   for (float gamma : {0.01f, 0.0f, -2.0f}) {
     SCOPED_TRACE(gamma);
-    EXPECT_TRUE(images_near(wheels(src, with(kNeutralWheels, {{&ColorWheelsParams::gammaR, gamma}, {&ColorWheelsParams::gammaG, gamma}, {&ColorWheelsParams::gammaB, gamma}})),
-                            want, {2e-4f, 2e-3f}));
+    EXPECT_TRUE(images_near(wheels(src, with_gamma(gamma, gamma, gamma)), want, {2e-4f, 2e-3f}));
   }
 }
 
