@@ -38,8 +38,7 @@ void fatal_internal(std::string_view diagnostic) {
 }
 
 std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
 }
 
 }  // namespace vesko

@@ -111,22 +111,14 @@ std::string quote_string(const std::string& s) {
 
 std::string describe(const Value& found) {
   switch (found.kind()) {
-    case Kind::Null:
-      return "null";
-    case Kind::Bool:
-      return found.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Kind::UInt:
-      return "integer `" + std::to_string(found.as_u64()) + "`";
-    case Kind::Int:
-      return "integer `" + std::to_string(found.as_i64()) + "`";
-    case Kind::Float:
-      return "floating point `" + format_float(found.as_f64()) + "`";
-    case Kind::String:
-      return "string " + quote_string(found.as_string());
-    case Kind::Sequence:
-      return "sequence";
-    case Kind::Map:
-      return "map";
+    case Kind::Null: return "null";
+    case Kind::Bool: return found.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::UInt: return "integer `" + std::to_string(found.as_u64()) + "`";
+    case Kind::Int: return "integer `" + std::to_string(found.as_i64()) + "`";
+    case Kind::Float: return "floating point `" + format_float(found.as_f64()) + "`";
+    case Kind::String: return "string " + quote_string(found.as_string());
+    case Kind::Sequence: return "sequence";
+    case Kind::Map: return "map";
   }
   return {};
 }
@@ -147,8 +139,7 @@ std::string Reader::error_message() const {
       line_start = i + 1;
     }
   }
-  return error_ + " at line " + std::to_string(line) + " column " +
-         std::to_string(error_index_ - line_start);
+  return error_ + " at line " + std::to_string(line) + " column " + std::to_string(error_index_ - line_start);
 }
 
 void Reader::skip_ws() {
@@ -202,10 +193,8 @@ bool Reader::start_value(Value* out, Start& start) {
     case '6':
     case '7':
     case '8':
-    case '9':
-      return read_number(out);
-    default:
-      return fail("expected value", peek_position());
+    case '9': return read_number(out);
+    default: return fail("expected value", peek_position());
   }
 }
 
@@ -311,8 +300,7 @@ bool Reader::read_string(std::string* out) {
       case 'u':
         if (!read_unicode_escape(out)) return false;
         continue;
-      default:
-        return fail("invalid escape", index_);
+      default: return fail("invalid escape", index_);
     }
     if (out) *out += plain;
   }
@@ -544,8 +532,7 @@ bool Reader::invalid_type(const Value& found, std::string_view expected) {
 }
 
 bool Reader::invalid_value(const Value& found, std::string_view expected) {
-  return fail("invalid value: " + describe(found) + ", expected " + std::string(expected),
-              index_);
+  return fail("invalid value: " + describe(found) + ", expected " + std::string(expected), index_);
 }
 
 bool Reader::fail_here(std::string description) { return fail(std::move(description), index_); }

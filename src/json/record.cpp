@@ -53,9 +53,8 @@ bool read_array_form(Reader& r, const RecordShape& shape,
   // The closing check comes first; an extra element fails it as trailing characters.
   const bool closed = r.end_array();
   if (count < shape.required) {
-    return r.fail_here("invalid length " + std::to_string(count) + ", expected " +
-                       std::string(shape.name) + " with " + std::to_string(length) +
-                       " elements");
+    return r.fail_here("invalid length " + std::to_string(count) + ", expected " + std::string(shape.name) +
+                       " with " + std::to_string(length) + " elements");
   }
   return closed;
 }

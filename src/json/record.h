@@ -13,10 +13,10 @@
 namespace vesko::json {
 
 struct RecordShape {
-  std::string_view name;                // as in messages: "struct InitMessage"
+  std::string_view name;                 // as in messages: "struct InitMessage"
   std::vector<std::string_view> fields;  // declaration order
-  std::size_t required;                 // the first `required` fields must be given
-  std::size_t positional = SIZE_MAX;    // the array form holds at most the first this many
+  std::size_t required;                  // the first `required` fields must be given
+  std::size_t positional = SIZE_MAX;     // the array form holds at most the first this many
 };
 
 // Reads the record; `read_field(reader, index)` reads the value of field `index`. In

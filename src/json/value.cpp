@@ -11,8 +11,7 @@ float to_f32(double d) {
     // Half an ulp above FLT_MAX is the rounding boundary; FLT_MAX has an odd
     // significand, so the tie itself goes to infinity.
     const double boundary = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
-    const float magnitude =
-        std::fabs(d) >= boundary ? std::numeric_limits<float>::infinity() : FLT_MAX;
+    const float magnitude = std::fabs(d) >= boundary ? std::numeric_limits<float>::infinity() : FLT_MAX;
     return d < 0 ? -magnitude : magnitude;
   }
   return static_cast<float>(d);
@@ -20,27 +19,19 @@ float to_f32(double d) {
 
 double Value::as_double() const {
   switch (kind()) {
-    case Kind::UInt:
-      return static_cast<double>(as_u64());
-    case Kind::Int:
-      return static_cast<double>(as_i64());
-    case Kind::Float:
-      return as_f64();
-    default:
-      return 0;
+    case Kind::UInt: return static_cast<double>(as_u64());
+    case Kind::Int: return static_cast<double>(as_i64());
+    case Kind::Float: return as_f64();
+    default: return 0;
   }
 }
 
 float Value::as_f32() const {
   switch (kind()) {
-    case Kind::UInt:
-      return static_cast<float>(as_u64());
-    case Kind::Int:
-      return static_cast<float>(as_i64());
-    case Kind::Float:
-      return to_f32(as_f64());
-    default:
-      return 0;
+    case Kind::UInt: return static_cast<float>(as_u64());
+    case Kind::Int: return static_cast<float>(as_i64());
+    case Kind::Float: return to_f32(as_f64());
+    default: return 0;
   }
 }
 

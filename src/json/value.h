@@ -84,8 +84,7 @@ class Value {
 
  private:
   // Alternative order matches Kind.
-  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array, Object>
-      data_;
+  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array, Object> data_;
 };
 
 }  // namespace vesko::json

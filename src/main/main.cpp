@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) fail(*problem);
 
   // The counter is incremented before each frame: start one below the first frame's value.
-  auto created = GpuRenderer::create(message->width, message->height, message->params, lut,
-                                     message->first_frame - 1u);
+  auto created =
+      GpuRenderer::create(message->width, message->height, message->params, lut, message->first_frame - 1u);
   if (auto* failure = std::get_if<std::string>(&created)) fail("GPU init failed: " + *failure);
   auto renderer = std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 

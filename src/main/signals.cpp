@@ -25,7 +25,7 @@ void die_by(int signo) {
 void on_stop_signal(int signo) {
   int expected = kInFrame;
   if (state.compare_exchange_strong(expected, signo)) return;  // held until the frame is out
-  die_by(signo);  // between frames, or a second signal
+  die_by(signo);                                               // between frames, or a second signal
 }
 
 }  // namespace

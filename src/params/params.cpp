@@ -23,13 +23,9 @@ std::string Params::text(std::string_view name, std::string_view def) const {
 
 // An effect runs unless switched off, and only with a strictly positive strength
 // (so 0, -0 and NaN all leave it off).
-bool Params::bloom_enabled() const {
-  return !flag("no-bloom", false) && num(setting::kBloomAmount) > 0;
-}
+bool Params::bloom_enabled() const { return !flag("no-bloom", false) && num(setting::kBloomAmount) > 0; }
 
-bool Params::grain_enabled() const {
-  return !flag("no-grain", false) && num(setting::kGrainIso) > 0;
-}
+bool Params::grain_enabled() const { return !flag("no-grain", false) && num(setting::kGrainIso) > 0; }
 
 bool Params::halation_enabled() const {
   return !flag("no-halation", false) && num(setting::kHalationAmount) > 0;

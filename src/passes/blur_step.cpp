@@ -117,8 +117,8 @@ const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::str
 }
 
 BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, const KernelHeader& header,
-                   const std::vector<std::array<float, 3>>& weights, bool per_channel,
-                   WGPUTextureView source, WGPUTextureView target, WGPUTextureFormat format, Extent size) {
+                   const std::vector<std::array<float, 3>>& weights, bool per_channel, WGPUTextureView source,
+                   WGPUTextureView target, WGPUTextureFormat format, Extent size) {
   const BlurPrograms::Program& program =
       programs.get(device, blur_step_wgsl(header.radius, weights, per_channel, format), format);
   pipeline_ = program.pipeline.get();
@@ -129,8 +129,9 @@ BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, c
   axis_ = create_buffer(device, "blur-axis", sizeof axis, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
   wgpuQueueWriteBuffer(queue, axis_.get(), 0, axis, sizeof axis);
 
-  bind_group_ = create_bind_group(device, program.layout.get(),
-                                  {{source, nullptr, nullptr}, {target, nullptr, nullptr}, {nullptr, nullptr, axis_.get()}});
+  bind_group_ = create_bind_group(
+      device, program.layout.get(),
+      {{source, nullptr, nullptr}, {target, nullptr, nullptr}, {nullptr, nullptr, axis_.get()}});
 
   // One invocation per run of outputs along the axis, one per texel across it.
   const uint32_t run = static_cast<uint32_t>(kRun);

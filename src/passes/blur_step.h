@@ -41,8 +41,8 @@ class BlurStep {
   // `target` is a storage texture of `format` (rgba16float or rgba32float) of `size`,
   // as is `source`. `weights[i]` is the rgb weight of the taps at +i and -i.
   BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, const KernelHeader& header,
-           const std::vector<std::array<float, 3>>& weights, bool per_channel,
-           WGPUTextureView source, WGPUTextureView target, WGPUTextureFormat format, Extent size);
+           const std::vector<std::array<float, 3>>& weights, bool per_channel, WGPUTextureView source,
+           WGPUTextureView target, WGPUTextureFormat format, Extent size);
 
   void record(WGPUCommandEncoder encoder) const;
 

@@ -72,7 +72,8 @@ ComposedShader compose_shader(const std::vector<const StageShader*>& stages, Fir
 
   w += '\n';
   w += bindings;
-  w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f {\n";
+  w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f "
+       "{\n";
   w += "  let f = Frag(uv, vec2i(position.xy), vec2f(textureDimensions(src)));\n";
   w += body;
   w += "  return c;\n}\n";

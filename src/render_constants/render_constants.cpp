@@ -82,8 +82,8 @@ std::atomic<bool> g_loaded{false};
 std::optional<RenderConstants> parse_render_constants(std::string_view text, std::string& error) {
   static const json::RecordShape shape{
       "struct RenderConstants",
-      {"halationThreshold", "blurSigmaFactor", "halationChannelSigma", "halationPsf",
-       "halationRing", "referenceHeight", "fadeColorHues", "fadeTintStrength"},
+      {"halationThreshold", "blurSigmaFactor", "halationChannelSigma", "halationPsf", "halationRing",
+       "referenceHeight", "fadeColorHues", "fadeTintStrength"},
       8};
   RenderConstants c;
   auto read = [&c](Reader& r, std::size_t field) { return read_field(r, field, c); };

@@ -42,8 +42,7 @@ void on_uncaptured_error(WGPUDevice const*, WGPUErrorType, WGPUStringView messag
   fatal_internal("GPU error: " + gpu::to_string(message));
 }
 
-void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void*,
-                    void*) {
+void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void*, void*) {
   // Destroyed and cancelled are our own release at the end of the run; a failed
   // creation is reported by the device request itself.
   if (reason == WGPUDeviceLostReason_Destroyed || reason == WGPUDeviceLostReason_CallbackCancelled ||
@@ -53,8 +52,7 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
   fatal_internal("GPU device lost: " + gpu::to_string(message));
 }
 
-gpu::Adapter request_adapter(WGPUInstance instance, WGPUBackendType backend,
-                             WGPUFeatureLevel level) {
+gpu::Adapter request_adapter(WGPUInstance instance, WGPUBackendType backend, WGPUFeatureLevel level) {
   WGPURequestAdapterOptions options{};
   options.featureLevel = level;
   options.powerPreference = WGPUPowerPreference_HighPerformance;
@@ -163,8 +161,8 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   } answer;
   WGPURequestDeviceCallbackInfo callback{};
   callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-                         void* out, void*) {
+  callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message, void* out,
+                         void*) {
     auto* a = static_cast<Answer*>(out);
     if (status == WGPURequestDeviceStatus_Success) {
       a->device = device;

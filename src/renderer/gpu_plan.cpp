@@ -32,8 +32,7 @@ Texture fixed_texture(Image image) {
 std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fusion) {
   std::vector<std::vector<Pass>> groups;
   for (Pass pass : plan) {
-    if (fusion == Fusion::Fused && !groups.empty() &&
-        joins(*groups.back().back(), *pass)) {
+    if (fusion == Fusion::Fused && !groups.empty() && joins(*groups.back().back(), *pass)) {
       groups.back().push_back(pass);
     } else {
       groups.push_back({pass});

@@ -13,8 +13,7 @@ namespace vesko {
 namespace {
 
 constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
-                                        WGPUTextureUsage_TextureBinding |
-                                        WGPUTextureUsage_RenderAttachment;
+                                        WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
 
 }  // namespace
@@ -26,9 +25,8 @@ std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height
            ": width and height must each be between 1 and " + std::to_string(kMaxFrameSide);
   }
   if (lut && lut->size() / 3 < kLutTexels) {
-    return "Invalid LUT: " + std::to_string(lut->size()) + " values hold " +
-           std::to_string(lut->size() / 3) + " complete RGB triples, a 33x33x33 table needs " +
-           std::to_string(kLutTexels);
+    return "Invalid LUT: " + std::to_string(lut->size()) + " values hold " + std::to_string(lut->size() / 3) +
+           " complete RGB triples, a 33x33x33 table needs " + std::to_string(kLutTexels);
   }
   return std::nullopt;
 }
@@ -49,9 +47,11 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
   return halves;
 }
 
-std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
-    uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
-    uint32_t frame_index, Fusion fusion) {
+std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint32_t width, uint32_t height,
+                                                                            const Params& params,
+                                                                            const std::vector<float>* lut,
+                                                                            uint32_t frame_index,
+                                                                            Fusion fusion) {
   auto device_or_error = bring_up_device();
   if (auto* error = std::get_if<std::string>(&device_or_error)) return *error;
 
@@ -96,12 +96,12 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
   if (lut) {
     std::vector<uint16_t> texels = lut_texels(*lut);
     const auto i = static_cast<size_t>(Texture::Lut);
-    textures_[i] = create_texture(device, {"input-lut", kLutSize, kLutSize, kLutSize,
-                                           WGPUTextureDimension_3D, WGPUTextureFormat_RGBA16Float,
-                                           WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    textures_[i] = create_texture(
+        device, {"input-lut", kLutSize, kLutSize, kLutSize, WGPUTextureDimension_3D,
+                 WGPUTextureFormat_RGBA16Float, WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
     views_[i] = create_view(textures_[i].get(), /*volume=*/true);
-    upload_texture(gpu_.queue.get(), textures_[i].get(), texels.data(), kLutSize * 8, kLutSize,
-                   kLutSize, kLutSize);
+    upload_texture(gpu_.queue.get(), textures_[i].get(), texels.data(), kLutSize * 8, kLutSize, kLutSize,
+                   kLutSize);
   }
 }
 
@@ -135,8 +135,8 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   std::vector<const StageShader*> stages;
   for (Pass pass : g.passes) stages.push_back(pass->shader);
   ComposedShader shader = compose_shader(stages, g.first_read);
-  const WGPUTextureFormat format = g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm
-                                                               : WGPUTextureFormat_RGBA16Float;
+  const WGPUTextureFormat format =
+      g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
   // Pipelines are shared by passes with the same composed shader and target format.
   const std::string key = shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16");
   size_t index = 0;
@@ -175,11 +175,10 @@ void GpuRenderer::create_blur_passes() {
     if (!is_blur(g)) continue;
     const Pass pass = g.passes.front();
     const PassRecord r = pass_record(pass, params_, frame);
-    encoded_[i].blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_,
-                                      pass->shader->form, r.values.data(), half,
-                                      views_[static_cast<size_t>(g.source)].get(),
-                                      views_[static_cast<size_t>(g.target)].get(),
-                                      WGPUTextureFormat_RGBA16Float);
+    encoded_[i].blur =
+        make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->shader->form,
+                       r.values.data(), half, views_[static_cast<size_t>(g.source)].get(),
+                       views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
     if (!encoded_[i].blur) encoded_[i] = fragment_pass(g);
   }
 }
@@ -226,8 +225,7 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   WGPUCommandBuffer submitted = commands.get();
   wgpuQueueSubmit(queue, 1, &submitted);
-  read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_,
-               write);
+  read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_, write);
 }
 
 std::vector<uint8_t> GpuRenderer::render_frame(const uint8_t* frame) {

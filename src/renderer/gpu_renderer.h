@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "params/params.h"
-#include "renderer/frame_plan.h"
 #include "passes/blur_step.h"
+#include "renderer/frame_plan.h"
 #include "renderer/gpu_device.h"
 #include "renderer/gpu_plan.h"
 #include "renderer/transfer.h"
@@ -38,9 +38,11 @@ class GpuRenderer {
   // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
-  static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
-      uint32_t width, uint32_t height, const Params& params, const std::vector<float>* lut,
-      uint32_t frame_index = 0, Fusion fusion = Fusion::Fused);
+  static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(uint32_t width, uint32_t height,
+                                                                        const Params& params,
+                                                                        const std::vector<float>* lut,
+                                                                        uint32_t frame_index = 0,
+                                                                        Fusion fusion = Fusion::Fused);
 
   // Processes one frame of width x height x 4 bytes and hands the result, same
   // layout, to `write` before returning.
@@ -73,7 +75,7 @@ class GpuRenderer {
   struct EncodedPass {
     WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;
-    WGPUTextureView target = nullptr;       // owned by views_
+    WGPUTextureView target = nullptr;  // owned by views_
     std::unique_ptr<BlurStep> blur;
   };
 
@@ -87,8 +89,8 @@ class GpuRenderer {
   std::vector<gpu::BindGroupLayout> layouts_;
   std::vector<gpu::RenderPipeline> pipelines_;
   std::vector<std::string> pipeline_keys_;  // composed shader and format of each pipeline
-  std::map<Pass, gpu::Buffer> uniforms_;  // one per logical pass that has a record
-  BlurPrograms blur_programs_;  // before encoded_: its steps use the programs
+  std::map<Pass, gpu::Buffer> uniforms_;    // one per logical pass that has a record
+  BlurPrograms blur_programs_;              // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
   gpu::Buffer staging_buffer_;
   std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking

@@ -17,32 +17,56 @@ using uniforms::FrameInfo;
 using namespace shaders;
 using F = RecordForm;
 const StageShader kLut3d{"lut3d", &lut3d_wgsl, "", false, 1, true, "lut3d({c}, {t0}, samp)", F::Plain};
-const StageShader kColorGrade{"color_grade", &color_grade_wgsl, "ColorParams", false, 0, false,
-                              "color_grade({c}, {p})", F::Plain};
-const StageShader kColorspace{"colorspace", &colorspace_wgsl, "ColorspaceParams", false, 0, false,
+const StageShader kColorGrade{"color_grade", &color_grade_wgsl,       "ColorParams", false, 0,
+                              false,         "color_grade({c}, {p})", F::Plain};
+const StageShader kColorspace{"colorspace",           &colorspace_wgsl, "ColorspaceParams", false, 0, false,
                               "colorspace({c}, {p})", F::Plain};
-const StageShader kThreshold{"threshold", &threshold_wgsl, "ThresholdParams", false, 0, false,
-                             "threshold({c}, {p})", F::Plain};
-const StageShader kBlurCopy{"blur_copy", &gaussian_blur_wgsl, "", false, 0, false, "blur_copy({c})", F::Plain};
-const StageShader kGaussianBlur{"gaussian_blur", &gaussian_blur_wgsl, "BlurKernel", true, 0, false,
-                                "gaussian_blur({src}, samp, f, &{p})", F::GaussianKernel};
-const StageShader kScatterBlur{"scatter_blur", &scatter_blur_wgsl, "ScatterKernel", true, 0, false,
-                               "scatter_blur({src}, samp, f, &{p})", F::ScatterKernel};
-const StageShader kCombine{"combine", &combine_wgsl, "CombineParams", false, 2, false,
-                           "combine({c}, f, {t0}, {t1}, samp, {p})", F::Plain};
-const StageShader kScreenBlend{"screen_blend", &screen_blend_wgsl, "BlendParams", false, 1, false,
-                               "screen_blend({c}, f, {t0}, samp, {p})", F::Plain};
-const StageShader kAberration{"aberration", &aberration_wgsl, "AberrationParams", true, 0, false,
-                              "aberration({src}, samp, f, {p})", F::Plain};
-const StageShader kGrain{"grain", &grain_wgsl, "GrainParams", false, 0, false, "grain({c}, f, {p})", F::Plain};
-const StageShader kVignette{"vignette", &vignette_wgsl, "VignetteParams", false, 0, false,
-                            "vignette({c}, f, {p})", F::Plain};
-const StageShader kColorWheels{"color_wheels", &color_wheels_wgsl, "ColorWheelsParams", false, 0, false,
-                               "color_wheels({c}, {p})", F::Plain};
-const StageShader kSplitTone{"split_tone", &split_tone_wgsl, "SplitToneParams", false, 0, false,
-                             "split_tone({c}, {p})", F::Plain};
-const StageShader kCameraShake{"camera_shake", &camera_shake_wgsl, "ShakeParams", true, 0, false,
-                               "camera_shake({src}, samp, f, {p})", F::Plain};
+const StageShader kThreshold{"threshold", &threshold_wgsl, "ThresholdParams",     false,
+                             0,           false,           "threshold({c}, {p})", F::Plain};
+const StageShader kBlurCopy{"blur_copy", &gaussian_blur_wgsl, "",      false, 0,
+                            false,       "blur_copy({c})",    F::Plain};
+const StageShader kGaussianBlur{"gaussian_blur",
+                                &gaussian_blur_wgsl,
+                                "BlurKernel",
+                                true,
+                                0,
+                                false,
+                                "gaussian_blur({src}, samp, f, &{p})",
+                                F::GaussianKernel};
+const StageShader kScatterBlur{"scatter_blur",
+                               &scatter_blur_wgsl,
+                               "ScatterKernel",
+                               true,
+                               0,
+                               false,
+                               "scatter_blur({src}, samp, f, &{p})",
+                               F::ScatterKernel};
+const StageShader kCombine{
+    "combine", &combine_wgsl, "CombineParams", false, 2, false, "combine({c}, f, {t0}, {t1}, samp, {p})",
+    F::Plain};
+const StageShader kScreenBlend{"screen_blend",
+                               &screen_blend_wgsl,
+                               "BlendParams",
+                               false,
+                               1,
+                               false,
+                               "screen_blend({c}, f, {t0}, samp, {p})",
+                               F::Plain};
+const StageShader kAberration{
+    "aberration", &aberration_wgsl, "AberrationParams", true, 0, false, "aberration({src}, samp, f, {p})",
+    F::Plain};
+const StageShader kGrain{"grain", &grain_wgsl, "GrainParams",        false,
+                         0,       false,       "grain({c}, f, {p})", F::Plain};
+const StageShader kVignette{"vignette", &vignette_wgsl, "VignetteParams",        false,
+                            0,          false,          "vignette({c}, f, {p})", F::Plain};
+const StageShader kColorWheels{
+    "color_wheels", &color_wheels_wgsl, "ColorWheelsParams", false, 0, false, "color_wheels({c}, {p})",
+    F::Plain};
+const StageShader kSplitTone{"split_tone", &split_tone_wgsl,       "SplitToneParams", false, 0,
+                             false,        "split_tone({c}, {p})", F::Plain};
+const StageShader kCameraShake{
+    "camera_shake", &camera_shake_wgsl, "ShakeParams", true, 0, false, "camera_shake({src}, samp, f, {p})",
+    F::Plain};
 
 // ---- When each pass runs ---------------------------------------------------------------
 
@@ -127,7 +151,9 @@ uniforms::BlurParams bloom_v_record(const Params& p, const FrameInfo& f) {
   return uniforms::bloom_blur_params(p, render_constants(), f, false);
 }
 uniforms::BlendParams blend_record(const Params& p, const FrameInfo&) { return uniforms::blend_params(p); }
-uniforms::GrainParams grain_record(const Params& p, const FrameInfo& f) { return uniforms::grain_params(p, f); }
+uniforms::GrainParams grain_record(const Params& p, const FrameInfo& f) {
+  return uniforms::grain_params(p, f);
+}
 uniforms::VignetteParams vignette_record(const Params& p, const FrameInfo&) {
   return uniforms::vignette_params(p);
 }
@@ -137,8 +163,12 @@ uniforms::ColorWheelsParams wheels_record(const Params& p, const FrameInfo&) {
 uniforms::SplitToneParams split_tone_record(const Params& p, const FrameInfo&) {
   return uniforms::split_tone_params(p);
 }
-uniforms::ShakeParams shake_record(const Params& p, const FrameInfo& f) { return uniforms::shake_params(p, f); }
-uniforms::ColorParams output_record(const Params&, const FrameInfo&) { return uniforms::neutral_color_params(); }
+uniforms::ShakeParams shake_record(const Params& p, const FrameInfo& f) {
+  return uniforms::shake_params(p, f);
+}
+uniforms::ColorParams output_record(const Params&, const FrameInfo&) {
+  return uniforms::neutral_color_params();
+}
 
 }  // namespace
 
@@ -155,19 +185,35 @@ const std::vector<PassInfo>& pass_table() {
       {"halation-threshold", halation_threshold, &kThreshold, I::Current, I::HalfC, kNoInputs,
        record<threshold_record>(), false},
       {"halation-copy", halation_copy, &kBlurCopy, I::Current, I::HalfC, kNoInputs, kNoRecord, false},
-      {"scatter-h", halation, &kScatterBlur, I::HalfC, I::HalfB, kNoInputs, record<scatter_h_record>(), false},
-      {"scatter-v", halation, &kScatterBlur, I::HalfB, I::HalfA, kNoInputs, record<scatter_v_record>(), false},
-      {"combine", halation, &kCombine, I::Current, I::Next, {I::HalfA, I::HalfC}, record<combine_record>(),
+      {"scatter-h", halation, &kScatterBlur, I::HalfC, I::HalfB, kNoInputs, record<scatter_h_record>(),
+       false},
+      {"scatter-v", halation, &kScatterBlur, I::HalfB, I::HalfA, kNoInputs, record<scatter_v_record>(),
+       false},
+      {"combine",
+       halation,
+       &kCombine,
+       I::Current,
+       I::Next,
+       {I::HalfA, I::HalfC},
+       record<combine_record>(),
        false},
       {"aberration", aberration, &kAberration, I::Current, I::Next, kNoInputs, record<aberration_record>(),
        false},
       {"bloom-copy", bloom, &kBlurCopy, I::Current, I::HalfA, kNoInputs, kNoRecord, false},
       {"bloom-blur-h", bloom, &kGaussianBlur, I::HalfA, I::HalfB, kNoInputs, record<bloom_h_record>(), false},
       {"bloom-blur-v", bloom, &kGaussianBlur, I::HalfB, I::HalfA, kNoInputs, record<bloom_v_record>(), false},
-      {"blend", bloom, &kScreenBlend, I::Current, I::Next, {I::HalfA, I::None}, record<blend_record>(), false},
+      {"blend",
+       bloom,
+       &kScreenBlend,
+       I::Current,
+       I::Next,
+       {I::HalfA, I::None},
+       record<blend_record>(),
+       false},
       {"grain", grain, &kGrain, I::Current, I::Next, kNoInputs, record<grain_record>(), true},
       {"vignette", vignette, &kVignette, I::Current, I::Next, kNoInputs, record<vignette_record>(), false},
-      {"to-srgb", linear_light, &kColorspace, I::Current, I::Next, kNoInputs, record<to_srgb_record>(), false},
+      {"to-srgb", linear_light, &kColorspace, I::Current, I::Next, kNoInputs, record<to_srgb_record>(),
+       false},
       {"color-wheels", color_wheels, &kColorWheels, I::Current, I::Next, kNoInputs, record<wheels_record>(),
        false},
       {"split-tone", split_tone, &kSplitTone, I::Current, I::Next, kNoInputs, record<split_tone_record>(),

@@ -14,13 +14,11 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingK
       case BindingKind::Texture2d:
       case BindingKind::Texture3d:
         e.texture.sampleType = WGPUTextureSampleType_Float;
-        e.texture.viewDimension = bindings[i] == BindingKind::Texture3d ? WGPUTextureViewDimension_3D
-                                                                         : WGPUTextureViewDimension_2D;
+        e.texture.viewDimension =
+            bindings[i] == BindingKind::Texture3d ? WGPUTextureViewDimension_3D : WGPUTextureViewDimension_2D;
         e.texture.multisampled = 0;
         break;
-      case BindingKind::Sampler:
-        e.sampler.type = WGPUSamplerBindingType_Filtering;
-        break;
+      case BindingKind::Sampler: e.sampler.type = WGPUSamplerBindingType_Filtering; break;
       case BindingKind::Uniform:
         e.buffer.type = WGPUBufferBindingType_Uniform;
         e.buffer.hasDynamicOffset = 0;

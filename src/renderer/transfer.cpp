@@ -31,12 +31,12 @@ void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint
   layout.bytesPerRow = row_bytes;
   layout.rowsPerImage = height;
   WGPUExtent3D size{width, height, depth};
-  wgpuQueueWriteTexture(queue, &destination, data, static_cast<size_t>(row_bytes) * height * depth,
-                        &layout, &size);
+  wgpuQueueWriteTexture(queue, &destination, data, static_cast<size_t>(row_bytes) * height * depth, &layout,
+                        &size);
 }
 
-void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
-                          uint32_t width, uint32_t height, uint32_t padded_row) {
+void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging, uint32_t width,
+                          uint32_t height, uint32_t padded_row) {
   WGPUTexelCopyTextureInfo source = whole_texture(texture);
   WGPUTexelCopyBufferInfo destination{};
   destination.layout.offset = 0;
@@ -64,8 +64,7 @@ void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
   gpu::wait(instance, wgpuBufferMapAsync(staging, WGPUMapMode_Read, 0, staging_size, callback));
   if (status != WGPUMapAsyncStatus_Success) fatal_internal("GPU readback mapping failed: " + message);
 
-  const auto* mapped =
-      static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
+  const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
   if (!mapped) fatal_internal("GPU readback buffer has no mapped range");
   const size_t frame_size = static_cast<size_t>(row_bytes) * height;
   if (row_bytes == padded_row) {
@@ -81,8 +80,8 @@ void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
   wgpuBufferUnmap(staging);
 }
 
-std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
-                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height) {
+std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
+                                       uint32_t padded_row, uint32_t height) {
   std::vector<uint8_t> out, scratch;
   read_staging(instance, staging, row_bytes, padded_row, height, scratch,
                [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });

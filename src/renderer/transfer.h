@@ -18,8 +18,8 @@ void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint
                     uint32_t width, uint32_t height, uint32_t depth = 1);
 
 // Records the copy of `texture` into `staging` with rows of `padded_row_bytes`.
-void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging,
-                          uint32_t width, uint32_t height, uint32_t padded_row);
+void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging, uint32_t width,
+                          uint32_t height, uint32_t padded_row);
 
 // Receives one finished frame: packed rows, valid only during the call.
 using FrameWriter = std::function<void(const uint8_t* data, size_t size)>;
@@ -31,9 +31,9 @@ using FrameWriter = std::function<void(const uint8_t* data, size_t size)>;
 void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
                   uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write);
 
-// The same into a new packed array. Maps `staging` once the submitted work is done, gathers `height` rows of `row_bytes`
-// into a packed array and unmaps. A failed mapping ends the process (status 101).
-std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging,
-                                       uint32_t row_bytes, uint32_t padded_row, uint32_t height);
+// The same into a new packed array. Maps `staging` once the submitted work is done, gathers `height` rows of
+// `row_bytes` into a packed array and unmaps. A failed mapping ends the process (status 101).
+std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
+                                       uint32_t padded_row, uint32_t height);
 
 }  // namespace vesko

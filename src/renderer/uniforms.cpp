@@ -219,7 +219,7 @@ BlurParams identity_blur_params() {
 }
 
 ScatterBlurParams scatter_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
-                        bool horizontal) {
+                                 bool horizontal) {
   const Derived d = derive(rc, f);
   const float base = (p.num("halation-radius", 4.0f) * rc.blurSigmaFactor) * d.scale;
   float sigma[3] = {
@@ -254,10 +254,9 @@ AberrationParams aberration_params(const Params& p) {
 }
 
 BlurParams bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
-                           bool horizontal) {
+                             bool horizontal) {
   const Derived d = derive(rc, f);
-  const float sigma =
-      cap_blur_sigma((p.num("bloom-radius", 10.0f) * rc.blurSigmaFactor) * d.scale);
+  const float sigma = cap_blur_sigma((p.num("bloom-radius", 10.0f) * rc.blurSigmaFactor) * d.scale);
   BlurParams r;
   r.direction = {horizontal ? 1.0f / static_cast<float>(d.hw) : 0.0f,
                  horizontal ? 0.0f : 1.0f / static_cast<float>(d.hh)};
@@ -355,7 +354,8 @@ ShakeParams shake_params(const Params& p, const FrameInfo& f) {
 
 bool color_wheels_active(const Params& p) {
   using namespace setting;
-  for (const NumSetting& wheel : {kLiftR, kLiftG, kLiftB, kGammaR, kGammaG, kGammaB, kGainR, kGainG, kGainB}) {
+  for (const NumSetting& wheel :
+       {kLiftR, kLiftG, kLiftB, kGammaR, kGammaG, kGammaB, kGainR, kGainG, kGainB}) {
     // The defaults are neutral. != is true for NaN, which therefore counts as a change.
     if (p.num(wheel) != wheel.def) return true;
   }

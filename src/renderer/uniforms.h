@@ -24,7 +24,8 @@ struct ColorParams {
   float liftR = 0, liftG = 0, liftB = 0, _pad2 = 0;
 };
 static_assert(sizeof(ColorParams) == 48 && offsetof(ColorParams, whiteBalance) == 16 &&
-              offsetof(ColorParams, liftR) == 32, "ColorParams layout");
+                  offsetof(ColorParams, liftR) == 32,
+              "ColorParams layout");
 
 struct ColorspaceParams {
   float direction = 0, _pad0 = 0, _pad1 = 0, _pad2 = 0;
@@ -49,7 +50,7 @@ struct ScatterBlurParams {
   vec2f psf0{}, psf1{};
 };
 static_assert(sizeof(ScatterBlurParams) == 48 && offsetof(ScatterBlurParams, sigma) == 16 &&
-              offsetof(ScatterBlurParams, psf0) == 32 && offsetof(ScatterBlurParams, psf1) == 40,
+                  offsetof(ScatterBlurParams, psf0) == 32 && offsetof(ScatterBlurParams, psf1) == 40,
               "ScatterBlurParams layout");
 
 struct CombineParams {
@@ -76,8 +77,7 @@ static_assert(sizeof(GrainParams) == 16 && offsetof(GrainParams, iso) == 12, "Gr
 struct VignetteParams {
   float angle = 0, aspect = 0, _pad1 = 0, _pad2 = 0;
 };
-static_assert(sizeof(VignetteParams) == 16 && offsetof(VignetteParams, aspect) == 4,
-              "VignetteParams layout");
+static_assert(sizeof(VignetteParams) == 16 && offsetof(VignetteParams, aspect) == 4, "VignetteParams layout");
 
 struct ColorWheelsParams {
   float liftR = 0, liftG = 0, liftB = 0, _pad0 = 0;
@@ -85,7 +85,8 @@ struct ColorWheelsParams {
   float gainR = 0, gainG = 0, gainB = 0, _pad2 = 0;
 };
 static_assert(sizeof(ColorWheelsParams) == 48 && offsetof(ColorWheelsParams, gammaR) == 16 &&
-              offsetof(ColorWheelsParams, gainR) == 32, "ColorWheelsParams layout");
+                  offsetof(ColorWheelsParams, gainR) == 32,
+              "ColorWheelsParams layout");
 
 // The triples are stored red, blue, green, as the shader declares them.
 struct SplitToneParams {
@@ -94,7 +95,8 @@ struct SplitToneParams {
   float midR = 0, amount = 0, protectNeutrals = 0, _pad2 = 0;
 };
 static_assert(sizeof(SplitToneParams) == 48 && offsetof(SplitToneParams, highlightR) == 16 &&
-              offsetof(SplitToneParams, midR) == 32, "SplitToneParams layout");
+                  offsetof(SplitToneParams, midR) == 32,
+              "SplitToneParams layout");
 
 struct ShakeParams {
   float amplitude = 0, period1 = 0, period2 = 0, frame = 0;
@@ -126,8 +128,7 @@ ScatterBlurParams scatter_params(const Params& p, const RenderConstants& rc, con
                                  bool horizontal);
 CombineParams combine_params(const Params& p, const RenderConstants& rc);
 AberrationParams aberration_params(const Params& p);
-BlurParams bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f,
-                             bool horizontal);
+BlurParams bloom_blur_params(const Params& p, const RenderConstants& rc, const FrameInfo& f, bool horizontal);
 BlendParams blend_params(const Params& p);
 GrainParams grain_params(const Params& p, const FrameInfo& f);
 VignetteParams vignette_params(const Params& p);

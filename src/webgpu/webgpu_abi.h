@@ -261,19 +261,16 @@ static_assert(offsetof(WGPUChainedStruct, sType) == 8);
 // ---- Callback types ----------------------------------------------------------------
 
 extern "C" {
-typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message,
-                                      void* userdata1, void* userdata2);
+typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message, void* userdata1,
+                                      void* userdata2);
 typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostReason reason,
                                        WGPUStringView message, void* userdata1, void* userdata2);
 typedef void (*WGPURequestAdapterCallback)(WGPURequestAdapterStatus status, WGPUAdapter adapter,
-                                           WGPUStringView message, void* userdata1,
-                                           void* userdata2);
+                                           WGPUStringView message, void* userdata1, void* userdata2);
 typedef void (*WGPURequestDeviceCallback)(WGPURequestDeviceStatus status, WGPUDevice device,
-                                          WGPUStringView message, void* userdata1,
-                                          void* userdata2);
+                                          WGPUStringView message, void* userdata1, void* userdata2);
 typedef void (*WGPUUncapturedErrorCallback)(const WGPUDevice* device, WGPUErrorType type,
-                                            WGPUStringView message, void* userdata1,
-                                            void* userdata2);
+                                            WGPUStringView message, void* userdata1, void* userdata2);
 }  // extern "C"
 
 // ---- Records -----------------------------------------------------------------------
@@ -486,7 +483,7 @@ static_assert(offsetof(WGPUDeviceDescriptor, uncapturedErrorCallbackInfo) == 112
 
 struct WGPUExtent3D {
   uint32_t width;
-  uint32_t height;  // default 1
+  uint32_t height;              // default 1
   uint32_t depthOrArrayLayers;  // default 1
 };
 static_assert(sizeof(WGPUExtent3D) == 12);
@@ -512,11 +509,11 @@ static_assert(offsetof(WGPUColor, a) == 24);
 struct WGPUSamplerDescriptor {
   WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  WGPUAddressMode addressModeU;  // default WGPUAddressMode_ClampToEdge
-  WGPUAddressMode addressModeV;  // default WGPUAddressMode_ClampToEdge
-  WGPUAddressMode addressModeW;  // default WGPUAddressMode_ClampToEdge
-  WGPUFilterMode magFilter;  // default WGPUFilterMode_Nearest
-  WGPUFilterMode minFilter;  // default WGPUFilterMode_Nearest
+  WGPUAddressMode addressModeU;       // default WGPUAddressMode_ClampToEdge
+  WGPUAddressMode addressModeV;       // default WGPUAddressMode_ClampToEdge
+  WGPUAddressMode addressModeW;       // default WGPUAddressMode_ClampToEdge
+  WGPUFilterMode magFilter;           // default WGPUFilterMode_Nearest
+  WGPUFilterMode minFilter;           // default WGPUFilterMode_Nearest
   WGPUMipmapFilterMode mipmapFilter;  // default WGPUMipmapFilterMode_Nearest
   float lodMinClamp;
   float lodMaxClamp;  // default 32.0f
@@ -552,7 +549,7 @@ static_assert(offsetof(WGPUSamplerBindingLayout, type) == 8);
 
 struct WGPUTextureBindingLayout {
   WGPUChainedStruct* nextInChain;
-  WGPUTextureSampleType sampleType;  // default WGPUTextureSampleType_Float
+  WGPUTextureSampleType sampleType;        // default WGPUTextureSampleType_Float
   WGPUTextureViewDimension viewDimension;  // default WGPUTextureViewDimension_2D
   WGPUBool multisampled;
 };
@@ -642,7 +639,7 @@ struct WGPUTextureDescriptor {
   WGPUExtent3D size;
   WGPUTextureFormat format;
   uint32_t mipLevelCount;  // default 1
-  uint32_t sampleCount;  // default 1
+  uint32_t sampleCount;    // default 1
   size_t viewFormatCount;
   const WGPUTextureFormat* viewFormats;
 };
@@ -770,7 +767,7 @@ struct WGPUPrimitiveState {
   WGPUPrimitiveTopology topology;  // default WGPUPrimitiveTopology_TriangleList
   WGPUIndexFormat stripIndexFormat;
   WGPUFrontFace frontFace;  // default WGPUFrontFace_CCW
-  WGPUCullMode cullMode;  // default WGPUCullMode_None
+  WGPUCullMode cullMode;    // default WGPUCullMode_None
   WGPUBool unclippedDepth;
 };
 static_assert(sizeof(WGPUPrimitiveState) == 32);
@@ -781,10 +778,10 @@ static_assert(offsetof(WGPUPrimitiveState, cullMode) == 20);
 static_assert(offsetof(WGPUPrimitiveState, unclippedDepth) == 24);
 
 struct WGPUStencilFaceState {
-  WGPUCompareFunction compare;  // default WGPUCompareFunction_Always
-  WGPUStencilOperation failOp;  // default WGPUStencilOperation_Keep
+  WGPUCompareFunction compare;       // default WGPUCompareFunction_Always
+  WGPUStencilOperation failOp;       // default WGPUStencilOperation_Keep
   WGPUStencilOperation depthFailOp;  // default WGPUStencilOperation_Keep
-  WGPUStencilOperation passOp;  // default WGPUStencilOperation_Keep
+  WGPUStencilOperation passOp;       // default WGPUStencilOperation_Keep
 };
 static_assert(sizeof(WGPUStencilFaceState) == 16);
 static_assert(offsetof(WGPUStencilFaceState, passOp) == 12);
@@ -796,7 +793,7 @@ struct WGPUDepthStencilState {
   WGPUCompareFunction depthCompare;
   WGPUStencilFaceState stencilFront;
   WGPUStencilFaceState stencilBack;
-  uint32_t stencilReadMask;  // default 0xFFFFFFFF
+  uint32_t stencilReadMask;   // default 0xFFFFFFFF
   uint32_t stencilWriteMask;  // default 0xFFFFFFFF
   int32_t depthBias;
   float depthBiasSlopeScale;
@@ -815,7 +812,7 @@ static_assert(offsetof(WGPUDepthStencilState, depthBiasClamp) == 68);
 struct WGPUMultisampleState {
   WGPUChainedStruct* nextInChain;
   uint32_t count;  // default 1
-  uint32_t mask;  // default 0xFFFFFFFF
+  uint32_t mask;   // default 0xFFFFFFFF
   WGPUBool alphaToCoverageEnabled;
 };
 static_assert(sizeof(WGPUMultisampleState) == 24);
@@ -825,8 +822,8 @@ static_assert(offsetof(WGPUMultisampleState, alphaToCoverageEnabled) == 16);
 
 struct WGPUBlendComponent {
   WGPUBlendOperation operation;  // default WGPUBlendOperation_Add
-  WGPUBlendFactor srcFactor;  // default WGPUBlendFactor_One
-  WGPUBlendFactor dstFactor;  // default WGPUBlendFactor_Zero
+  WGPUBlendFactor srcFactor;     // default WGPUBlendFactor_One
+  WGPUBlendFactor dstFactor;     // default WGPUBlendFactor_Zero
 };
 static_assert(sizeof(WGPUBlendComponent) == 12);
 static_assert(offsetof(WGPUBlendComponent, dstFactor) == 8);
@@ -925,7 +922,7 @@ struct WGPUPassTimestampWrites {
   WGPUChainedStruct* nextInChain;
   WGPUQuerySet querySet;
   uint32_t beginningOfPassWriteIndex;  // default WGPU_QUERY_SET_INDEX_UNDEFINED
-  uint32_t endOfPassWriteIndex;  // default WGPU_QUERY_SET_INDEX_UNDEFINED
+  uint32_t endOfPassWriteIndex;        // default WGPU_QUERY_SET_INDEX_UNDEFINED
 };
 static_assert(sizeof(WGPUPassTimestampWrites) == 24);
 static_assert(offsetof(WGPUPassTimestampWrites, beginningOfPassWriteIndex) == 16);
@@ -990,7 +987,7 @@ static_assert(sizeof(WGPUCommandBufferDescriptor) == 24);
 
 struct WGPUTexelCopyBufferLayout {
   uint64_t offset;
-  uint32_t bytesPerRow;  // default WGPU_COPY_STRIDE_UNDEFINED
+  uint32_t bytesPerRow;   // default WGPU_COPY_STRIDE_UNDEFINED
   uint32_t rowsPerImage;  // default WGPU_COPY_STRIDE_UNDEFINED
 };
 static_assert(sizeof(WGPUTexelCopyBufferLayout) == 16);
@@ -1022,8 +1019,8 @@ extern "C" {
 WGPUInstance wgpuCreateInstance(const WGPUInstanceDescriptor* descriptor);
 WGPUFuture wgpuInstanceRequestAdapter(WGPUInstance instance, const WGPURequestAdapterOptions* options,
                                       WGPURequestAdapterCallbackInfo callbackInfo);
-WGPUWaitStatus wgpuInstanceWaitAny(WGPUInstance instance, size_t futureCount,
-                                   WGPUFutureWaitInfo* futures, uint64_t timeoutNS);
+WGPUWaitStatus wgpuInstanceWaitAny(WGPUInstance instance, size_t futureCount, WGPUFutureWaitInfo* futures,
+                                   uint64_t timeoutNS);
 void wgpuInstanceRelease(WGPUInstance instance);
 
 WGPUFuture wgpuAdapterRequestDevice(WGPUAdapter adapter, const WGPUDeviceDescriptor* descriptor,
@@ -1049,17 +1046,15 @@ WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device,
                                                   const WGPUCommandEncoderDescriptor* descriptor);
 void wgpuDeviceRelease(WGPUDevice device);
 
-void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset,
-                          const void* data, size_t size);
-void wgpuQueueWriteTexture(WGPUQueue queue, const WGPUTexelCopyTextureInfo* destination,
-                           const void* data, size_t dataSize,
-                           const WGPUTexelCopyBufferLayout* dataLayout,
+void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset, const void* data,
+                          size_t size);
+void wgpuQueueWriteTexture(WGPUQueue queue, const WGPUTexelCopyTextureInfo* destination, const void* data,
+                           size_t dataSize, const WGPUTexelCopyBufferLayout* dataLayout,
                            const WGPUExtent3D* writeSize);
 void wgpuQueueSubmit(WGPUQueue queue, size_t commandCount, const WGPUCommandBuffer* commands);
 void wgpuQueueRelease(WGPUQueue queue);
 
-WGPUTextureView wgpuTextureCreateView(WGPUTexture texture,
-                                      const WGPUTextureViewDescriptor* descriptor);
+WGPUTextureView wgpuTextureCreateView(WGPUTexture texture, const WGPUTextureViewDescriptor* descriptor);
 void wgpuTextureRelease(WGPUTexture texture);
 void wgpuTextureViewRelease(WGPUTextureView textureView);
 void wgpuSamplerRelease(WGPUSampler sampler);
@@ -1089,8 +1084,7 @@ WGPUCommandBuffer wgpuCommandEncoderFinish(WGPUCommandEncoder commandEncoder,
 void wgpuCommandEncoderRelease(WGPUCommandEncoder commandEncoder);
 void wgpuCommandBufferRelease(WGPUCommandBuffer commandBuffer);
 
-void wgpuRenderPassEncoderSetPipeline(WGPURenderPassEncoder renderPassEncoder,
-                                      WGPURenderPipeline pipeline);
+void wgpuRenderPassEncoderSetPipeline(WGPURenderPassEncoder renderPassEncoder, WGPURenderPipeline pipeline);
 void wgpuRenderPassEncoderSetBindGroup(WGPURenderPassEncoder renderPassEncoder, uint32_t groupIndex,
                                        WGPUBindGroup group, size_t dynamicOffsetCount,
                                        const uint32_t* dynamicOffsets);

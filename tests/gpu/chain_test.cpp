@@ -57,12 +57,14 @@ Record rec(const Inputs& in) {
 using namespace uniforms;
 const EffectModel kEffectModels[] = {
     {"lut3d", [](Rgba c, const Inputs& in) { return model::lut3d(c, in.lattice); }, nullptr},
-    {"color_grade", [](Rgba c, const Inputs& in) { return model::color_grade(c, rec<ColorParams>(in)); }, nullptr},
+    {"color_grade", [](Rgba c, const Inputs& in) { return model::color_grade(c, rec<ColorParams>(in)); },
+     nullptr},
     {"colorspace", [](Rgba c, const Inputs& in) { return model::colorspace(c, rec<ColorspaceParams>(in)); },
      nullptr},
-    {"threshold", [](Rgba c, const Inputs& in) { return model::threshold(c, rec<ThresholdParams>(in)); }, nullptr},
-    {"color_wheels", [](Rgba c, const Inputs& in) { return model::color_wheels(c, rec<ColorWheelsParams>(in)); },
+    {"threshold", [](Rgba c, const Inputs& in) { return model::threshold(c, rec<ThresholdParams>(in)); },
      nullptr},
+    {"color_wheels",
+     [](Rgba c, const Inputs& in) { return model::color_wheels(c, rec<ColorWheelsParams>(in)); }, nullptr},
     {"split_tone", [](Rgba c, const Inputs& in) { return model::split_tone(c, rec<SplitToneParams>(in)); },
      nullptr},
     // The downsampling copy is the blur with its identity record.
@@ -71,7 +73,9 @@ const EffectModel kEffectModels[] = {
     {"gaussian_blur", nullptr,
      [](Vec2 uv, const Inputs& in) { return model::gaussian_blur(in.source, uv, rec<BlurParams>(in)); }},
     {"scatter_blur", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::scatter_blur(in.source, uv, rec<ScatterBlurParams>(in)); }},
+     [](Vec2 uv, const Inputs& in) {
+       return model::scatter_blur(in.source, uv, rec<ScatterBlurParams>(in));
+     }},
     {"combine", nullptr,
      [](Vec2 uv, const Inputs& in) {
        return model::combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
@@ -82,7 +86,8 @@ const EffectModel kEffectModels[] = {
      }},
     {"aberration", nullptr,
      [](Vec2 uv, const Inputs& in) { return model::aberration(in.source, uv, rec<AberrationParams>(in)); }},
-    {"grain", nullptr, [](Vec2 uv, const Inputs& in) { return model::grain(in.source, uv, rec<GrainParams>(in)); }},
+    {"grain", nullptr,
+     [](Vec2 uv, const Inputs& in) { return model::grain(in.source, uv, rec<GrainParams>(in)); }},
     {"vignette", nullptr,
      [](Vec2 uv, const Inputs& in) { return model::vignette(in.source, uv, rec<VignetteParams>(in)); }},
     {"camera_shake", nullptr,
@@ -269,9 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChainCase{"defaults_without_grain", R"({"no-grain": true})", 16, 12, false},
         // Radii are meant for 1080 rows; these make the blurs a few texels wide here.
-        ChainCase{"wide_blurs", R"({"no-grain": true, "halation-radius": 300, "bloom-radius": 250})", 16, 12, false},
+        ChainCase{"wide_blurs", R"({"no-grain": true, "halation-radius": 300, "bloom-radius": 250})", 16, 12,
+                  false},
         ChainCase{"odd_size", R"({"no-grain": true, "halation-amount": 0.8, "bloom-amount": 0.5,
-                                  "halation-radius": 500, "bloom-radius": 400})", 17, 9, false},
+                                  "halation-radius": 500, "bloom-radius": 400})",
+                  17, 9, false},
         ChainCase{"everything_with_lut",
                   R"({"no-grain": true, "exposure": 0.4, "contrast": 1.2, "fade": 0.3,
                       "fade-color": "teal", "white-balance": 5200, "tint": 3, "bleach-bypass": 0.4,

@@ -98,9 +98,7 @@ inline float smoothstep(float lo, float hi, float x) {
   const float t = clamp01((x - lo) / (hi - lo));
   return t * t * (3.0f - 2.0f * t);
 }
-inline float luma709(float r, float g, float b) {
-  return r * 0.2126f + g * 0.7152f + b * 0.0722f;
-}
+inline float luma709(float r, float g, float b) { return r * 0.2126f + g * 0.7152f + b * 0.0722f; }
 inline Rgba lerp(const Rgba& a, const Rgba& b, float t) {
   return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t), mix(a.a, b.a, t)};
 }
@@ -218,8 +216,7 @@ inline float srgb_to_linear(float x) {
 }
 
 inline float linear_to_srgb(float x) {
-  return x <= 0.0031308f ? x * 12.92f
-                         : 1.055f * std::pow(x, static_cast<float>(1.0 / 2.4)) - 0.055f;
+  return x <= 0.0031308f ? x * 12.92f : 1.055f * std::pow(x, static_cast<float>(1.0 / 2.4)) - 0.055f;
 }
 
 }  // namespace detail
@@ -288,17 +285,17 @@ inline Rgba lut3d(Rgba c, const std::vector<Rgb>& lattice) {
   const float lut_size = 33.0f;
   const float scale = (lut_size - 1.0f) / lut_size;
   const float offset = 1.0f / (2.0f * lut_size);
-  const Taps t[3] = {taps(clamp01(c.r) * scale + offset, kSize),
-                     taps(clamp01(c.g) * scale + offset, kSize),
+  const Taps t[3] = {taps(clamp01(c.r) * scale + offset, kSize), taps(clamp01(c.g) * scale + offset, kSize),
                      taps(clamp01(c.b) * scale + offset, kSize)};
   auto entry = [&](int x, int y, int z) -> const Rgb& {
-    return lattice[static_cast<size_t>(x) + kSize * (static_cast<size_t>(y) + kSize * static_cast<size_t>(z))];
+    return lattice[static_cast<size_t>(x) +
+                   kSize * (static_cast<size_t>(y) + kSize * static_cast<size_t>(z))];
   };
   float out[3] = {0.0f, 0.0f, 0.0f};
   for (int corner = 0; corner < 8; ++corner) {
     const bool ux = corner & 1, uy = corner & 2, uz = corner & 4;
-    const float w = (ux ? t[0].w1 : 1.0f - t[0].w1) * (uy ? t[1].w1 : 1.0f - t[1].w1) *
-                    (uz ? t[2].w1 : 1.0f - t[2].w1);
+    const float w =
+        (ux ? t[0].w1 : 1.0f - t[0].w1) * (uy ? t[1].w1 : 1.0f - t[1].w1) * (uz ? t[2].w1 : 1.0f - t[2].w1);
     const Rgb& e = entry(ux ? t[0].i1 : t[0].i0, uy ? t[1].i1 : t[1].i0, uz ? t[2].i1 : t[2].i0);
     out[0] += w * e.r;
     out[1] += w * e.g;
@@ -341,7 +338,8 @@ inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p) 
     const float ss = std::max(s, 0.001f);
     return std::exp(-(i * i) / (2.0f * ss * ss));
   };
-  const float sigma[3] = {std::max(p.sigma[0], 0.001f), std::max(p.sigma[1], 0.001f), std::max(p.sigma[2], 0.001f)};
+  const float sigma[3] = {std::max(p.sigma[0], 0.001f), std::max(p.sigma[1], 0.001f),
+                          std::max(p.sigma[2], 0.001f)};
   const float sigma_max = std::max(std::max(sigma[0], sigma[1]), sigma[2]);
   const float scale_max = std::max(p.psf0[0], p.psf1[0]);
   const int radius = static_cast<int>(std::ceil(sigma_max * scale_max * 3.0f));
@@ -352,7 +350,8 @@ inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p) 
     const Rgba s = src.sample({uv.x + p.dir[0] * fi, uv.y + p.dir[1] * fi});
     const float sv[3] = {s.r, s.g, s.b};
     for (int k = 0; k < 3; ++k) {
-      const float w = p.psf0[1] * gauss(fi, sigma[k] * p.psf0[0]) + p.psf1[1] * gauss(fi, sigma[k] * p.psf1[0]);
+      const float w =
+          p.psf0[1] * gauss(fi, sigma[k] * p.psf0[0]) + p.psf1[1] * gauss(fi, sigma[k] * p.psf1[0]);
       sum[k] += sv[k] * w;
       weight[k] += w;
     }

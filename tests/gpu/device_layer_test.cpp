@@ -7,8 +7,8 @@
 #include <random>
 
 #include "gpu/shader_rig.h"
-#include "renderer/gpu_renderer.h"
 #include "render_constants/render_constants.h"
+#include "renderer/gpu_renderer.h"
 #include "renderer/transfer.h"
 #include "support/params_from.h"
 
@@ -45,16 +45,14 @@ TEST(DeviceLayer, PassThroughReproducesBytesAcrossRowPaddings) {
   const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {3, 2}, {64, 64}, {1366, 4}};
   for (auto [w, h] : sizes) {
     std::vector<uint8_t> input = random_bytes(size_t(w) * h * 4, w * 31 + h);
-    std::vector<uint8_t> output =
-        testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h);
+    std::vector<uint8_t> output = testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h);
     EXPECT_EQ(output, input) << w << "x" << h;
   }
 }
 
 TEST(DeviceLayer, RendererKeepsRunningFrameAfterFrame) {
   // Grade and output only: the colours come back, alpha becomes opaque.
-  Params params = testing::params_from(
-      testing::effects_off());
+  Params params = testing::params_from(testing::effects_off());
   auto created = GpuRenderer::create(5, 3, params, nullptr);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
   GpuRenderer& renderer = *std::get<std::unique_ptr<GpuRenderer>>(created);
@@ -89,9 +87,10 @@ TEST(DeviceLayerDeathTest, FallsBackToOpenGlEsWithoutVulkan) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   using ::testing::ExitedWithCode;
   EXPECT_EXIT(bring_up_with_environment(nullptr, nullptr), ExitedWithCode(WGPUBackendType_Vulkan), "");
-  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", nullptr), ExitedWithCode(WGPUBackendType_OpenGLES),
-              "");
-  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"), ExitedWithCode(100), "");
+  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", nullptr),
+              ExitedWithCode(WGPUBackendType_OpenGLES), "");
+  EXPECT_EXIT(bring_up_with_environment("/nonexistent/icd.json", "/nonexistent/egl.json"),
+              ExitedWithCode(100), "");
 }
 
 // A device error after bring-up, delivered while the device makes progress as during a

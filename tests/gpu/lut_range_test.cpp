@@ -32,8 +32,8 @@ std::vector<float> table_with_bright(float bright) {
   return lut;
 }
 
-std::vector<uint8_t> render_once(const std::vector<float>& lut, const std::vector<uint8_t>& frame,
-                                 uint32_t w, uint32_t h) {
+std::vector<uint8_t> render_once(const std::vector<float>& lut, const std::vector<uint8_t>& frame, uint32_t w,
+                                 uint32_t h) {
   auto created = GpuRenderer::create(w, h, testing::params_from(kLutOnly), &lut);
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<GpuRenderer>>(created));
   if (!std::holds_alternative<std::unique_ptr<GpuRenderer>>(created)) return {};
@@ -43,8 +43,8 @@ std::vector<uint8_t> render_once(const std::vector<float>& lut, const std::vecto
 TEST(LutRange, EntriesBeyondTheHalfRangeActLikeTheLargestHalf) {
   constexpr uint32_t kW = 3, kH = 2;
   // White, near white (mixes the corner with its neighbours), red, near red, grey, black.
-  const std::vector<uint8_t> frame = {255, 255, 255, 255, 250, 250, 250, 255, 255, 0,   0,   255,
-                                      250, 6,   6,   255, 128, 128, 128, 255, 0,   0,   0,   255};
+  const std::vector<uint8_t> frame = {255, 255, 255, 255, 250, 250, 250, 255, 255, 0, 0, 255,
+                                      250, 6,   6,   255, 128, 128, 128, 255, 0,   0, 0, 255};
   const std::vector<uint8_t> expected = render_once(table_with_bright(65504.0f), frame, kW, kH);
   ASSERT_EQ(expected.size(), frame.size());
   for (int c = 0; c < 3; ++c) ASSERT_EQ(expected[c], 255) << "the reference white is not white";

@@ -79,7 +79,8 @@ TEST(ThresholdShader, MatchesModel) {
     const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
     return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
   });
-  for (const ThresholdParams& record : {uniforms::threshold_params(render_constants()), ThresholdParams{0.2f, 0.9f, 0, 0}}) {
+  for (const ThresholdParams& record :
+       {uniforms::threshold_params(render_constants()), ThresholdParams{0.2f, 0.9f, 0, 0}}) {
     EXPECT_TRUE(pixel_local_matches(effect("threshold"), src, rec(record),
                                     [&](Rgba p) { return model::threshold(p, record); }));
   }
@@ -96,7 +97,7 @@ TEST(GaussianBlurShader, TinySigmaCopies) {
   // only the centre tap counts.
   const Image src = gradient(5, 4);
   for (const BlurParams& record : {uniforms::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
-                                 BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
+                                   BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
     SCOPED_TRACE(record.sigma);
     EXPECT_TRUE(images_near(blur(src, record, 5, 4), opaque(src), {1e-6f, 1e-6f}));
   }
@@ -111,8 +112,8 @@ TEST(GaussianBlurShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
     for (uint32_t x = 0; x < 4; ++x) {
       const Rgba a = src.at(2 * x, 2 * y), b = src.at(2 * x + 1, 2 * y);
       const Rgba c = src.at(2 * x, 2 * y + 1), d = src.at(2 * x + 1, 2 * y + 1);
-      want.at(x, y) = {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4,
-                       (a.b + b.b + c.b + d.b) / 4, 1.0f};
+      want.at(x, y) = {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4, (a.b + b.b + c.b + d.b) / 4,
+                       1.0f};
     }
   }
   EXPECT_TRUE(images_near(blur(src, uniforms::identity_blur_params(), 4, 3), want, {1e-6f, 1e-6f}));
@@ -143,22 +144,23 @@ TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
       want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * w, value.g * w, value.b * w, 1.0f};
     }
     EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
-    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record),
-                             c.w, c.h, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
+    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record), c.w, c.h,
+                             [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
 
 TEST(GaussianBlurShader, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
-  for (const BlurParams& record : {BlurParams{1.0f / 6.0f, 0, 2.5f, 0}, BlurParams{0, 1.0f / 4.0f, 2.5f, 0}}) {
+  for (const BlurParams& record :
+       {BlurParams{1.0f / 6.0f, 0, 2.5f, 0}, BlurParams{0, 1.0f / 4.0f, 2.5f, 0}}) {
     EXPECT_TRUE(images_near(blur(src, record, 6, 4), src, {1e-6f, 1e-6f}));
   }
 }
 
 TEST(GaussianBlurShader, MatchesModel) {
-  const BlurParams bloom = uniforms::bloom_blur_params(
-      testing::params_from(R"({"bloom-radius": 300})"), render_constants(), {18, 14, 1}, false);
+  const BlurParams bloom = uniforms::bloom_blur_params(testing::params_from(R"({"bloom-radius": 300})"),
+                                                       render_constants(), {18, 14, 1}, false);
   const struct {
     const char* name;
     BlurParams record;
@@ -169,13 +171,13 @@ TEST(GaussianBlurShader, MatchesModel) {
       {"bloom record, vertical", bloom},
   };
   const Image src = half_image_of(9, 7, [](uint32_t x, uint32_t y) {
-    return Rgba{float((x * 5 + y * 3) % 9) / 8.0f, x == 4 && y == 3 ? 4.0f : 0.1f * float(y),
-                float(x) / 8.0f, 1.0f};
+    return Rgba{float((x * 5 + y * 3) % 9) / 8.0f, x == 4 && y == 3 ? 4.0f : 0.1f * float(y), float(x) / 8.0f,
+                1.0f};
   });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record),
-                             9, 7, [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
+    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record), 9, 7,
+                             [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
   }
 }
 
@@ -184,13 +186,14 @@ TEST(GaussianBlurShader, MatchesModel) {
 // The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
 // radius that gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
 ScatterBlurParams scatter_record(bool horizontal) {
-  return uniforms::scatter_params(testing::params_from(R"({"halation-radius": 360})"),
-                                  render_constants(), {42, 6, 1}, horizontal);
+  return uniforms::scatter_params(testing::params_from(R"({"halation-radius": 360})"), render_constants(),
+                                  {42, 6, 1}, horizontal);
 }
 
 TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
   const std::vector<float> r = rec(scatter_record(true));
-  const std::vector<float> want = rec(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
+  const std::vector<float> want =
+      rec(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
   for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(r[i], want[i], 1e-6f) << i;
 }
 
@@ -198,7 +201,8 @@ TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
   const ScatterBlurParams record = scatter_record(true);
   const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
   const Image out = gpu_pass(effect("scatter_blur"), {{&src}}, rec(record), 21, 3);
-  EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
+  EXPECT_TRUE(
+      images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
 
   // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
   EXPECT_GT(out.at(2, 1).r, 0.0f);
@@ -236,8 +240,7 @@ TEST(ScatterBlurShader, MatchesModel) {
 // ---- combine ---------------------------------------------------------------------------
 
 Image combine(const Image& base, const Image& scatter, const Image& core, const CombineParams& record) {
-  return gpu_pass(effect("combine"), {{&base}, {&scatter}, {&core}},
-                  rec(record), base.w, base.h);
+  return gpu_pass(effect("combine"), {{&base}, {&scatter}, {&core}}, rec(record), base.w, base.h);
 }
 
 TEST(CombineShader, AddsTheRingWithoutClamping) {
@@ -268,8 +271,8 @@ TEST(CombineShader, AddsTheRingWithoutClamping) {
 }
 
 TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
-  const CombineParams record = uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"),
-                                                   render_constants());
+  const CombineParams record =
+      uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"), render_constants());
   ASSERT_EQ(record.ring, 1.0f);
   const Image base = gradient(8, 6);
   const Image scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
@@ -278,16 +281,14 @@ TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
   const Image core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
   });
-  EXPECT_TRUE(pass_matches(effect("combine"), {{&base}, {&scatter}, {&core}},
-                           rec(record), 8, 6,
+  EXPECT_TRUE(pass_matches(effect("combine"), {{&base}, {&scatter}, {&core}}, rec(record), 8, 6,
                            [&](Vec2 uv) { return model::combine(base, scatter, core, uv, record); }));
 }
 
 // ---- screen blend --------------------------------------------------------------------
 
 Image blend(const Image& base, const Image& overlay, const BlendParams& record) {
-  return gpu_pass(effect("screen_blend"), {{&base}, {&overlay}}, rec(record),
-                  base.w, base.h);
+  return gpu_pass(effect("screen_blend"), {{&base}, {&overlay}}, rec(record), base.w, base.h);
 }
 
 TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
@@ -326,8 +327,8 @@ TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
   });
   const struct {
     float hue, same_as;
-  } cases[] = {{360.0f, 0.0f}, {720.0f, 0.0f}, {-1e-6f, 0.0f}, {-60.0f, 300.0f},
-               {-300.0f, 60.0f}, {480.0f, 120.0f}};
+  } cases[] = {{360.0f, 0.0f},   {720.0f, 0.0f},   {-1e-6f, 0.0f},
+               {-60.0f, 300.0f}, {-300.0f, 60.0f}, {480.0f, 120.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hue);
     EXPECT_TRUE(images_near(blend(base, overlay, {0.8f, c.hue, 1.0f, 0.0f}),
@@ -353,21 +354,19 @@ TEST(ScreenBlendShader, MatchesModel) {
       {"no tint", &overlay, {0.4f, 330.0f, 0.0f, 0.0f}},
       {"negative tint is none", &overlay, {0.6f, 45.0f, -1.0f, 0.0f}},
       {"hue just below 0 wraps to red", &overlay, {1.0f, -1e-6f, 1.0f, 0.0f}},
-      {"half-size overlay, bloom record",
-       &half_overlay, uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.25})"))},
+      {"half-size overlay, bloom record", &half_overlay,
+       uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.25})"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {c.overlay}},
-                             rec(c.record), 8, 6,
+    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {c.overlay}}, rec(c.record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, *c.overlay, uv, c.record); }));
   }
   // One hue per sector of the conversion.
   for (float hue : {10.0f, 70.0f, 130.0f, 190.0f, 250.0f, 310.0f}) {
     SCOPED_TRACE(hue);
     const BlendParams record{1.0f, hue, 1.0f, 0.0f};
-    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {&overlay}},
-                             rec(record), 8, 6,
+    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {&overlay}}, rec(record), 8, 6,
                              [&](Vec2 uv) { return model::screen_blend(base, overlay, uv, record); }));
   }
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gpu/shader_compare.h"
-#include "renderer/pass_table.h"
 #include "renderer/half_float.h"
+#include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
 #include "support/params_from.h"
 
@@ -26,22 +26,36 @@ float luma(const Rgba& c) { return c.r * 0.2126f + c.g * 0.7152f + c.b * 0.0722f
 
 // Assorted colours in [0, 1], with alphas other than 1.
 Image in_range_probe() {
-  return half_image(4, 3, {{0.0f, 0.0f, 0.0f, 1.0f},   {1.0f, 1.0f, 1.0f, 1.0f},
-                           {0.5f, 0.5f, 0.5f, 0.3f},   {0.18f, 0.18f, 0.18f, 1.0f},
-                           {0.9f, 0.2f, 0.1f, 1.0f},   {0.1f, 0.8f, 0.3f, 0.0f},
-                           {0.2f, 0.3f, 0.95f, 1.0f},  {0.6f, 0.45f, 0.3f, 1.0f},
-                           {0.03f, 0.02f, 0.04f, 1.0f}, {0.75f, 0.25f, 0.6f, 0.3f},
-                           {0.33f, 0.66f, 0.99f, 1.0f}, {0.97f, 0.97f, 0.93f, 1.0f}});
+  return half_image(4, 3,
+                    {{0.0f, 0.0f, 0.0f, 1.0f},
+                     {1.0f, 1.0f, 1.0f, 1.0f},
+                     {0.5f, 0.5f, 0.5f, 0.3f},
+                     {0.18f, 0.18f, 0.18f, 1.0f},
+                     {0.9f, 0.2f, 0.1f, 1.0f},
+                     {0.1f, 0.8f, 0.3f, 0.0f},
+                     {0.2f, 0.3f, 0.95f, 1.0f},
+                     {0.6f, 0.45f, 0.3f, 1.0f},
+                     {0.03f, 0.02f, 0.04f, 1.0f},
+                     {0.75f, 0.25f, 0.6f, 0.3f},
+                     {0.33f, 0.66f, 0.99f, 1.0f},
+                     {0.97f, 0.97f, 0.93f, 1.0f}});
 }
 
 // The same with values below 0 and above 1 in some texels.
 Image wide_probe() {
-  return half_image(4, 3, {{0.0f, 0.0f, 0.0f, 1.0f},  {1.0f, 1.0f, 1.0f, 1.0f},
-                           {0.5f, 0.5f, 0.5f, 0.3f},  {1.4f, 0.7f, -0.2f, 1.0f},
-                           {0.9f, 0.2f, 0.1f, 1.0f},  {-0.1f, 1.2f, 0.5f, 0.0f},
-                           {0.2f, 0.3f, 0.95f, 1.0f}, {3.0f, -2.0f, 0.04f, 1.0f},
-                           {0.03f, 0.02f, 0.04f, 1.0f}, {0.75f, 0.25f, 0.6f, 0.3f},
-                           {1.01f, 0.999f, -0.001f, 1.0f}, {0.97f, 0.97f, 0.93f, 1.0f}});
+  return half_image(4, 3,
+                    {{0.0f, 0.0f, 0.0f, 1.0f},
+                     {1.0f, 1.0f, 1.0f, 1.0f},
+                     {0.5f, 0.5f, 0.5f, 0.3f},
+                     {1.4f, 0.7f, -0.2f, 1.0f},
+                     {0.9f, 0.2f, 0.1f, 1.0f},
+                     {-0.1f, 1.2f, 0.5f, 0.0f},
+                     {0.2f, 0.3f, 0.95f, 1.0f},
+                     {3.0f, -2.0f, 0.04f, 1.0f},
+                     {0.03f, 0.02f, 0.04f, 1.0f},
+                     {0.75f, 0.25f, 0.6f, 0.3f},
+                     {1.01f, 0.999f, -0.001f, 1.0f},
+                     {0.97f, 0.97f, 0.93f, 1.0f}});
 }
 
 // A row of texels, half-rounded.
@@ -64,9 +78,7 @@ const ColorParams kNeutralGrade = uniforms::neutral_color_params();
 
 // What a neutral grade or neutral colour wheels give: each channel clamped, alpha 1.
 Image clamped_opaque(const Image& src) {
-  return model::map_pixels(src, [](Rgba c) {
-    return Rgba{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f};
-  });
+  return model::map_pixels(src, [](Rgba c) { return Rgba{clamp01(c.r), clamp01(c.g), clamp01(c.b), 1.0f}; });
 }
 
 Image grade(const Image& src, const ColorParams& record) {
@@ -93,8 +105,11 @@ TEST(ColorGradeShader, MatchesModel) {
   } cases[] = {
       {"gamma 2.2", with(kNeutralGrade, {{&ColorParams::gamma, 2.2f}})},
       {"gamma 0.45", with(kNeutralGrade, {{&ColorParams::gamma, 0.45f}})},
-      {"contrast and brightness", with(kNeutralGrade, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})},
-      {"lift per channel", with(kNeutralGrade, {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})},
+      {"contrast and brightness",
+       with(kNeutralGrade, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})},
+      {"lift per channel",
+       with(kNeutralGrade,
+            {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})},
       {"saturation 1.6", with(kNeutralGrade, {{&ColorParams::saturation, 1.6f}})},
       {"3200 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 3200.0f}})},
       {"9000 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 9000.0f}})},
@@ -110,16 +125,15 @@ TEST(ColorGradeShader, MatchesModel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(pixel_local_matches(effect("color_grade"), src, rec(c.record),
-                                    [&](Rgba p) { return model::color_grade(p, c.record); },
-                                    {3e-4f, 2e-3f}));
+                                    [&](Rgba p) { return model::color_grade(p, c.record); }, {3e-4f, 2e-3f}));
   }
 }
 
 TEST(ColorGradeShader, FadeWarmLiftsBlacksTowardsOrange) {
   // Fade 0.4: contrast 0.6 maps black to 0.2, and the lift of 0.02 is weighted by the
   // warm hue (30 degrees at strength 0.7): red 1, green 0.65, blue 0.3.
-  const ColorParams record = uniforms::color_params(
-      params_from(R"({"fade": 0.4, "fade-color": "warm"})"), render_constants());
+  const ColorParams record =
+      uniforms::color_params(params_from(R"({"fade": 0.4, "fade-color": "warm"})"), render_constants());
   const Image out = grade(row({grey(0.0f)}), record);
   EXPECT_NEAR(out.at(0, 0).r, 0.2f + 0.02f, 1e-4f);
   EXPECT_NEAR(out.at(0, 0).g, 0.2f + 0.02f * 0.65f, 1e-4f);
@@ -141,8 +155,8 @@ TEST(ColorGradeShader, WhiteBalanceFactors) {
     float kelvin;
     float r, g, b;
   } cases[] = {
-      {6500.0f, 1.0f, 1.0f, 1.0f},        {6500.5f, 1.0f, 1.0f, 1.0f},
-      {6499.5f, 1.0f, 1.0f, 1.0f},        {6501.0f, 1.0f, 1.05256f, 1.06267f},
+      {6500.0f, 1.0f, 1.0f, 1.0f},         {6500.5f, 1.0f, 1.0f, 1.0f},
+      {6499.5f, 1.0f, 1.0f, 1.0f},         {6501.0f, 1.0f, 1.05256f, 1.06267f},
       {6499.0f, 1.0f, 1.05243f, 1.06246f}, {6600.0f, 1.0f, 1.05619f, 1.0f / 0.9228f},
       {3200.0f, 1.0f, 0.76053f, 0.52319f}, {1900.0f, 1.0f, 0.54576f, 0.0f},
       {1000.0f, 1.0f, 0.28132f, 0.0f},
@@ -155,7 +169,8 @@ TEST(ColorGradeShader, WhiteBalanceFactors) {
     EXPECT_NEAR(out.at(0, 0).b, 0.5f * c.b, 2e-4f);
   }
   // The factor is not renormalised: a bright channel clips at 1.
-  const Image bright = grade(row({grey(0.97f)}), with(kNeutralGrade, {{&ColorParams::whiteBalance, 6501.0f}}));
+  const Image bright =
+      grade(row({grey(0.97f)}), with(kNeutralGrade, {{&ColorParams::whiteBalance, 6501.0f}}));
   EXPECT_EQ(bright.at(0, 0).g, 1.0f);
   EXPECT_EQ(bright.at(0, 0).b, 1.0f);
 }
@@ -205,7 +220,8 @@ TEST(ColorGradeShader, ReadsAnEightBitSource) {
   const ColorParams record = uniforms::color_params(
       params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"),
       render_constants());
-  const Image out = gpu_pass(effect("color_grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
+  const Image out =
+      gpu_pass(effect("color_grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
   EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::color_grade(p, record); }),
                           {3e-4f, 2e-3f}));
 }
@@ -216,12 +232,12 @@ TEST(ColorGradeOutputPass, QuantisesToTheNearestEightBitLevel) {
   // Each byte must be within 0.6 of value * 255: rounding to nearest (either way on a
   // tie) passes, truncation (0.25 -> 63) does not.
   const float values[] = {0.0f, 0.0015f, 0.004f, 0.123f, 0.2f, 0.25f, 0.5f,
-                          0.6f, 0.75f,  0.9f,   0.999f, 1.0f, 1.7f,  -0.3f};
+                          0.6f, 0.75f,   0.9f,   0.999f, 1.0f, 1.7f,  -0.3f};
   std::vector<Rgba> texels;
   for (float v : values) texels.push_back({v, v, v, 0.5f});
   const Image src = row(texels);
-  const Image out = gpu_pass(effect("color_grade"), {{&src}},
-                             rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
+  const Image out =
+      gpu_pass(effect("color_grade"), {{&src}}, rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
   for (uint32_t x = 0; x < src.w; ++x) {
     const float exact = clamp01(src.at(x, 0).r) * 255.0f;
     const Rgba& o = out.at(x, 0);
@@ -263,9 +279,13 @@ Image split(const Image& src, const SplitToneParams& record) {
 }
 
 TEST(SplitToneShader, LightnessSelectsShadowMidtoneOrHighlightTerms) {
-  const SplitToneParams record = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f}, {&SplitToneParams::shadowB, 0.1f}, {&SplitToneParams::shadowG, 0.05f},
-                                            {&SplitToneParams::highlightR, -0.2f}, {&SplitToneParams::highlightB, -0.1f}, {&SplitToneParams::highlightG, -0.3f},
-                                            {&SplitToneParams::midR, 0.3f}});
+  const SplitToneParams record = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f},
+                                                   {&SplitToneParams::shadowB, 0.1f},
+                                                   {&SplitToneParams::shadowG, 0.05f},
+                                                   {&SplitToneParams::highlightR, -0.2f},
+                                                   {&SplitToneParams::highlightB, -0.1f},
+                                                   {&SplitToneParams::highlightG, -0.3f},
+                                                   {&SplitToneParams::midR, 0.3f}});
   // Lightness = max + min: black 0 (shadows, weight 0.7), grey 0.25 gives 0.5 (the
   // midtone term, red only, weight 0.7), grey 0.5 gives 1 and white 2 (highlights).
   const struct {
@@ -299,8 +319,7 @@ TEST(SplitToneShader, RecordOrderIsRedBlueGreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(images_near(split(row({c.in}), with(kSplitZero, {{c.field, 0.3f}})),
-                            one(c.want)));
+    EXPECT_TRUE(images_near(split(row({c.in}), with(kSplitZero, {{c.field, 0.3f}})), one(c.want)));
   }
 }
 
@@ -320,16 +339,26 @@ TEST(SplitToneShader, WriterRecordTonesTheRightChannels) {
 }
 
 TEST(SplitToneShader, AmountMixesOnlyWithProtectNeutrals) {
-  const SplitToneParams base = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f}, {&SplitToneParams::shadowB, -0.1f}, {&SplitToneParams::shadowG, 0.15f},
-                                          {&SplitToneParams::highlightR, 0.1f}, {&SplitToneParams::highlightB, -0.25f}, {&SplitToneParams::highlightG, 0.05f},
-                                          {&SplitToneParams::midR, -0.2f}});
+  const SplitToneParams base = with(kSplitZero, {{&SplitToneParams::shadowR, 0.2f},
+                                                 {&SplitToneParams::shadowB, -0.1f},
+                                                 {&SplitToneParams::shadowG, 0.15f},
+                                                 {&SplitToneParams::highlightR, 0.1f},
+                                                 {&SplitToneParams::highlightB, -0.25f},
+                                                 {&SplitToneParams::highlightG, 0.05f},
+                                                 {&SplitToneParams::midR, -0.2f}});
   const Image src = in_range_probe();
   const Image toned = split(src, with(base, {{&SplitToneParams::amount, 1.0f}}));
   EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.0f}})), toned, {0.0f, 0.0f}));
-  EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.0f}, {&SplitToneParams::protectNeutrals, 0.51f}})),
-                          model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; }),
-                          {1e-6f, 0.0f}));
-  EXPECT_TRUE(images_near(split(src, with(base, {{&SplitToneParams::amount, 0.3f}, {&SplitToneParams::protectNeutrals, 0.5f}})), toned, {0.0f, 0.0f}));
+  EXPECT_TRUE(images_near(
+      split(src, with(base, {{&SplitToneParams::amount, 0.0f}, {&SplitToneParams::protectNeutrals, 0.51f}})),
+      model::map_pixels(src,
+                        [](Rgba c) {
+                          return Rgba{c.r, c.g, c.b, 1.0f};
+                        }),
+      {1e-6f, 0.0f}));
+  EXPECT_TRUE(images_near(
+      split(src, with(base, {{&SplitToneParams::amount, 0.3f}, {&SplitToneParams::protectNeutrals, 0.5f}})),
+      toned, {0.0f, 0.0f}));
 }
 
 TEST(SplitToneShader, MatchesModel) {
@@ -345,8 +374,12 @@ TEST(SplitToneShader, MatchesModel) {
                                R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120,
                                    "split-tone-highlight-hue": 300,
                                    "split-tone-protect-neutrals": true})"))},
-      {"distinct offsets", with(kSplitZero, {{&SplitToneParams::shadowR, 0.12f}, {&SplitToneParams::shadowB, -0.07f}, {&SplitToneParams::shadowG, 0.03f},
-                                             {&SplitToneParams::highlightR, -0.05f}, {&SplitToneParams::highlightB, 0.09f}, {&SplitToneParams::highlightG, -0.11f},
+      {"distinct offsets", with(kSplitZero, {{&SplitToneParams::shadowR, 0.12f},
+                                             {&SplitToneParams::shadowB, -0.07f},
+                                             {&SplitToneParams::shadowG, 0.03f},
+                                             {&SplitToneParams::highlightR, -0.05f},
+                                             {&SplitToneParams::highlightB, 0.09f},
+                                             {&SplitToneParams::highlightG, -0.11f},
                                              {&SplitToneParams::midR, 0.08f}})},
   };
   // Lightness (max + min) from 0 to 2 in small steps, through every weight's ramp.
@@ -487,8 +520,7 @@ TEST(ColorspaceShader, MatchesModelIncludingValuesOutsideUnitRange) {
   for (const ColorspaceParams& record : {kToLinear, kToSrgb}) {
     SCOPED_TRACE(record.direction);
     EXPECT_TRUE(pixel_local_matches(effect("colorspace"), src, rec(record),
-                                    [&](Rgba p) { return model::colorspace(p, record); },
-                                    {2e-6f, 2e-3f}));
+                                    [&](Rgba p) { return model::colorspace(p, record); }, {2e-6f, 2e-3f}));
   }
   const Image bright = convert(row({grey(1.5f), grey(4.0f)}), kToLinear);
   EXPECT_NEAR(bright.at(0, 0).r, std::pow(1.555f / 1.055f, 2.4f), 2e-3f);
@@ -537,8 +569,7 @@ std::vector<model::Rgb> lattice_of(F f) {
 }
 
 Image lut(const Image& src, const std::vector<model::Rgb>& lattice) {
-  return gpu_pass(effect("lut3d"), {{&src}}, {}, src.w, src.h,
-                  WGPUTextureFormat_RGBA32Float, &lattice);
+  return gpu_pass(effect("lut3d"), {{&src}}, {}, src.w, src.h, WGPUTextureFormat_RGBA32Float, &lattice);
 }
 
 TEST(Lut3dShader, IdentityLatticeReturnsClampedInputAndAlpha) {
@@ -567,8 +598,8 @@ TEST(Lut3dShader, MatchesModelBetweenLatticePoints) {
   // The model reads the lattice as the texture stores it.
   std::vector<model::Rgb> stored = curved;
   for (model::Rgb& e : stored) e = {half_round(e.r), half_round(e.g), half_round(e.b)};
-  EXPECT_TRUE(images_near(lut(src, curved),
-                          model::map_pixels(src, [&](Rgba c) { return model::lut3d(c, stored); })));
+  EXPECT_TRUE(
+      images_near(lut(src, curved), model::map_pixels(src, [&](Rgba c) { return model::lut3d(c, stored); })));
 }
 
 }  // namespace

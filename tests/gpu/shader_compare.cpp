@@ -36,9 +36,8 @@ FloatImage to_rig(const Image& img) {
 
 }  // namespace
 
-Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
-               const std::vector<float>& record, uint32_t w, uint32_t h, WGPUTextureFormat target,
-               const std::vector<model::Rgb>* lattice) {
+Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources, const std::vector<float>& record,
+               uint32_t w, uint32_t h, WGPUTextureFormat target, const std::vector<model::Rgb>* lattice) {
   std::vector<FloatImage> uploads;
   uploads.reserve(sources.size());
   for (const Input& s : sources) uploads.push_back(to_rig(*s.image));
@@ -49,8 +48,8 @@ Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
   if (lattice) {
     for (const model::Rgb& e : *lattice) lut_rgb.insert(lut_rgb.end(), {e.r, e.g, e.b});
   }
-  const FloatImage out = ShaderRig::instance().run(stage, rig_sources, record, w, h, target,
-                                                   lattice ? &lut_rgb : nullptr);
+  const FloatImage out =
+      ShaderRig::instance().run(stage, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr);
   Image img(w, h);
   for (size_t i = 0; i < img.px.size(); ++i) {
     img.px[i] = {out.rgba[4 * i], out.rgba[4 * i + 1], out.rgba[4 * i + 2], out.rgba[4 * i + 3]};
@@ -60,8 +59,8 @@ Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol) {
   if (got.w != want.w || got.h != want.h) {
-    return ::testing::AssertionFailure() << "size " << got.w << "x" << got.h << ", expected "
-                                         << want.w << "x" << want.h;
+    return ::testing::AssertionFailure()
+           << "size " << got.w << "x" << got.h << ", expected " << want.w << "x" << want.h;
   }
   std::ostringstream report;
   int bad = 0;
@@ -78,8 +77,8 @@ Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
         // Written so that a NaN on either side fails.
         if (!(diff <= bound)) {
           if (++bad <= 8) {
-            report << "\n  (" << x << ", " << y << ") " << "rgba"[c] << ": got " << gv[c]
-                   << ", expected " << ev[c];
+            report << "\n  (" << x << ", " << y << ") "
+                   << "rgba"[c] << ": got " << gv[c] << ", expected " << ev[c];
           }
           if (!(diff <= worst)) worst = diff;
         }
@@ -87,8 +86,8 @@ Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
     }
   }
   if (bad == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << bad << " values off (largest difference " << worst
-                                       << ")" << report.str();
+  return ::testing::AssertionFailure()
+         << bad << " values off (largest difference " << worst << ")" << report.str();
 }
 
 }  // namespace vesko::testing

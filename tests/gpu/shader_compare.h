@@ -46,9 +46,8 @@ struct Input {
 };
 
 // One pass of `stage` into a w x h target, read back as floats.
-Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources,
-               const std::vector<float>& record, uint32_t w, uint32_t h,
-               WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
+Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources, const std::vector<float>& record,
+               uint32_t w, uint32_t h, WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
                const std::vector<model::Rgb>* lattice = nullptr);
 
 // Shorthand for the common case: one same-sized rgba16float source.
@@ -89,12 +88,10 @@ template <typename F>
 
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
-::testing::AssertionResult pass_matches(const StageShader& stage,
-                                        const std::vector<Input>& sources,
-                                        const std::vector<float>& record, uint32_t w, uint32_t h,
-                                        F model_fn, Tolerance tol = {}) {
-  return images_near(gpu_pass(stage, sources, record, w, h), model::render(w, h, model_fn),
-                     tol);
+::testing::AssertionResult pass_matches(const StageShader& stage, const std::vector<Input>& sources,
+                                        const std::vector<float>& record, uint32_t w, uint32_t h, F model_fn,
+                                        Tolerance tol = {}) {
+  return images_near(gpu_pass(stage, sources, record, w, h), model::render(w, h, model_fn), tol);
 }
 
 }  // namespace vesko::testing

@@ -34,8 +34,8 @@ Image opaque(const Image& src) {
 template <typename Record, typename F>
 ::testing::AssertionResult matches(const StageShader& stage, const Image& src, const Record& record,
                                    F model_fn, Tolerance tol = {}) {
-  return pass_matches(stage, {{&src}}, rec(record), src.w, src.h,
-                      [&](Vec2 uv) { return model_fn(src, uv, record); }, tol);
+  return pass_matches(
+      stage, {{&src}}, rec(record), src.w, src.h, [&](Vec2 uv) { return model_fn(src, uv, record); }, tol);
 }
 
 // ---- chromatic aberration ------------------------------------------------------------
@@ -70,7 +70,8 @@ TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
 TEST(AberrationShader, MatchesModel) {
   const Image src = gradient(9, 7);
   const AberrationParams from_settings = uniforms::aberration_params(params_from(R"({"aberration": 10})"));
-  for (const AberrationParams& record : {from_settings, AberrationParams{0.05f, 0, 0, 0}, AberrationParams{-0.15f, 0, 0, 0}}) {
+  for (const AberrationParams& record :
+       {from_settings, AberrationParams{0.05f, 0, 0, 0}, AberrationParams{-0.15f, 0, 0, 0}}) {
     SCOPED_TRACE(record.offset);
     EXPECT_TRUE(matches(effect("aberration"), src, record, model::aberration));
   }
@@ -258,7 +259,8 @@ TEST(VignetteShader, MatchesModel) {
   const Image src = gradient(9, 7);
   const VignetteParams from_settings =
       uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"));
-  for (const VignetteParams& record : {from_settings, VignetteParams{1.2f, 0.75f, 0, 0}, VignetteParams{2.5f, 1.5f, 0, 0}}) {
+  for (const VignetteParams& record :
+       {from_settings, VignetteParams{1.2f, 0.75f, 0, 0}, VignetteParams{2.5f, 1.5f, 0, 0}}) {
     SCOPED_TRACE(record.angle);
     EXPECT_TRUE(matches(effect("vignette"), src, record, model::vignette));
   }
@@ -268,8 +270,8 @@ TEST(VignetteShader, MatchesModel) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(effect("camera_shake"), src, {0.0f, 60.0f, 78.0f, 17.0f}), src,
-                          {1e-6f, 1e-6f}));
+  EXPECT_TRUE(
+      images_near(gpu_pass(effect("camera_shake"), src, {0.0f, 60.0f, 78.0f, 17.0f}), src, {1e-6f, 1e-6f}));
 }
 
 TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {

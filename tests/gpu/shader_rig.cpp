@@ -39,9 +39,9 @@ ShaderRig::ShaderRig() {
 
 gpu::Texture ShaderRig::upload(const Source& source) {
   const FloatImage& img = *source.image;
-  gpu::Texture texture = create_texture(
-      device(), {nullptr, img.width, img.height, 1, WGPUTextureDimension_2D, source.format,
-                 WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  gpu::Texture texture =
+      create_texture(device(), {nullptr, img.width, img.height, 1, WGPUTextureDimension_2D, source.format,
+                                WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
   if (source.format == WGPUTextureFormat_RGBA8Unorm) {
     std::vector<uint8_t> bytes(img.rgba.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -87,14 +87,15 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
   return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
 }
 
-std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const StageShader& stage, const std::vector<float>& record,
+std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const StageShader& stage,
+                                                            const std::vector<float>& record,
                                                             WGPUTexture source, uint32_t width,
                                                             uint32_t height, WGPUTextureFormat target_format,
                                                             uint32_t bytes_per_pixel) {
   if (stage.form == RecordForm::Plain) return std::nullopt;
-  gpu::Texture target = create_texture(
-      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
-                 WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
+  gpu::Texture target =
+      create_texture(device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
+                                WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
   BlurPrograms programs;
   std::unique_ptr<BlurStep> step =
@@ -113,7 +114,8 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   WGPUDevice dev = device();
   WGPUQueue queue = gpu_.queue.get();
   gpu::BindGroupLayout layout = create_layout(dev, shader.bindings);
-  gpu::RenderPipeline pipeline = create_pipeline(dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
+  gpu::RenderPipeline pipeline =
+      create_pipeline(dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
 
   gpu::Buffer uniform;
   if (!record.empty()) {
@@ -130,16 +132,18 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   for (BindingKind kind : shader.bindings) {
     switch (kind) {
       case BindingKind::Texture2d:
-      case BindingKind::Texture3d: resources.push_back({views.at(next_view++).get(), nullptr, nullptr}); break;
+      case BindingKind::Texture3d:
+        resources.push_back({views.at(next_view++).get(), nullptr, nullptr});
+        break;
       case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
       case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
     }
   }
   gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
 
-  gpu::Texture target = create_texture(
-      dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
-            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  gpu::Texture target =
+      create_texture(dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
+                           WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
   gpu::TextureView target_view = create_view(target.get());
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(dev, nullptr));
@@ -147,9 +151,9 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
-FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& sources, const std::vector<float>& record,
-                          uint32_t width, uint32_t height, WGPUTextureFormat target_format,
-                          const std::vector<float>* lut_rgb) {
+FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& sources,
+                          const std::vector<float>& record, uint32_t width, uint32_t height,
+                          WGPUTextureFormat target_format, const std::vector<float>* lut_rgb) {
   std::vector<gpu::Texture> textures;
   std::vector<WGPUTexture> raw;
   for (const Source& s : sources) {
@@ -199,8 +203,8 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 
 }  // namespace
 
-std::vector<uint8_t> ShaderRig::run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba, uint32_t width,
-                                          uint32_t height, const std::vector<float>& record) {
+std::vector<uint8_t> ShaderRig::run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba,
+                                          uint32_t width, uint32_t height, const std::vector<float>& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
   return draw(compose_shader({&stage}, FirstRead::SameTexel), {source.get()}, nullptr,
               record_bytes(stage, record, width, height, width, height), width, height,

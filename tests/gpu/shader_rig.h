@@ -34,9 +34,10 @@ class ShaderRig {
   // Draws `stage` into a width x height target of `target_format`: the first source is
   // the pass's source, the others (or the 3D LUT, as RGB triples of a 33-point
   // lattice) its further textures, and `record` its record (a blur's record is turned
-  // into its kernel, and run as a compute step where the renderer would). The result as floats (RGBA8 as byte / 255).
-  FloatImage run(const StageShader& stage, const std::vector<Source>& sources, const std::vector<float>& record,
-                 uint32_t width, uint32_t height,
+  // into its kernel, and run as a compute step where the renderer would). The result as floats (RGBA8 as byte
+  // / 255).
+  FloatImage run(const StageShader& stage, const std::vector<Source>& sources,
+                 const std::vector<float>& record, uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
                  const std::vector<float>* lut_rgb = nullptr);
 
@@ -45,8 +46,8 @@ class ShaderRig {
   std::vector<uint8_t> run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba, uint32_t width,
                                  uint32_t height, const std::vector<float>& record);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
-  std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
-                                 uint32_t width, uint32_t height);
+  std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
+                                 uint32_t height);
 
   WGPUDevice device() const { return gpu_.device.get(); }
 
@@ -54,8 +55,9 @@ class ShaderRig {
   ShaderRig();
   gpu::Texture upload(const Source& source);
   // The bytes of the record as the stage's shader reads it.
-  std::vector<uint8_t> record_bytes(const StageShader& stage, const std::vector<float>& record, uint32_t source_w,
-                                    uint32_t source_h, uint32_t width, uint32_t height) const;
+  std::vector<uint8_t> record_bytes(const StageShader& stage, const std::vector<float>& record,
+                                    uint32_t source_w, uint32_t source_h, uint32_t width,
+                                    uint32_t height) const;
   // A blur stage whose taps allow it runs as the renderer's compute step, from a
   // `source` of the target's size; nothing when it runs as a fragment pass.
   std::optional<std::vector<uint8_t>> compute_blur(const StageShader& stage, const std::vector<float>& record,

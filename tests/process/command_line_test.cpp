@@ -41,16 +41,12 @@ void expect_case(const Case& c) {
   EXPECT_EQ(r.status, c.status) << r;
   EXPECT_TRUE(r.out.empty()) << r;
   switch (c.match) {
-    case Match::kExact:
-      EXPECT_EQ(r.err, c.err);
-      break;
+    case Match::kExact: EXPECT_EQ(r.err, c.err); break;
     case Match::kOneLineContaining:
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r;
       break;
-    case Match::kDiagnostic:
-      EXPECT_FALSE(r.err.empty()) << r;
-      break;
+    case Match::kDiagnostic: EXPECT_FALSE(r.err.empty()) << r; break;
   }
 }
 
@@ -79,26 +75,14 @@ TEST(CommandLine, NoArgumentPrintsTheUsageLine) {
 // so the JSON reader sees (and counts columns over) the white space.
 TEST(CommandLine, InlineTextIsRecognisedAfterUnicodeWhiteSpace) {
   const std::vector<Case> cases = {
-      {"spaces",
-       {"   {}"},
-       parse_error("missing field `width` at line 1 column 5"),
-       Match::kExact,
-       1},
+      {"spaces", {"   {}"}, parse_error("missing field `width` at line 1 column 5"), Match::kExact, 1},
       {"line feed and tab",
        {"\n\t{}"},
        parse_error("missing field `width` at line 2 column 3"),
        Match::kExact,
        1},
-      {"U+00A0",
-       {"\xC2\xA0{}"},
-       parse_error("expected value at line 1 column 1"),
-       Match::kExact,
-       1},
-      {"U+0085",
-       {"\xC2\x85{}"},
-       parse_error("expected value at line 1 column 1"),
-       Match::kExact,
-       1},
+      {"U+00A0", {"\xC2\xA0{}"}, parse_error("expected value at line 1 column 1"), Match::kExact, 1},
+      {"U+0085", {"\xC2\x85{}"}, parse_error("expected value at line 1 column 1"), Match::kExact, 1},
       {"U+3000 after a space",
        {" \xE3\x80\x80{}"},
        parse_error("expected value at line 1 column 2"),
@@ -115,11 +99,7 @@ TEST(CommandLine, AnythingButAnObjectNamesAFile) {
        std::string("Failed to read init JSON file [8, 4, {}]") + kNoSuchFile,
        Match::kExact,
        1},
-      {"empty argument",
-       {""},
-       std::string("Failed to read init JSON file ") + kNoSuchFile,
-       Match::kExact,
-       1},
+      {"empty argument", {""}, std::string("Failed to read init JSON file ") + kNoSuchFile, Match::kExact, 1},
       {"white space only",
        {" \t"},
        std::string("Failed to read init JSON file  \t") + kNoSuchFile,
@@ -137,13 +117,11 @@ TEST(CommandLine, AnythingButAnObjectNamesAFile) {
 TEST(CommandLine, InitFileFailures) {
   TempDir dir;
   const std::string missing = dir.path() + "/missing.json";
-  const std::string not_utf8 = dir.write_file(
-      "latin1.json", "{\"width\": 8, \"height\": 4, \"params\": {\"name\": \"caf\xE9\"}}");
+  const std::string not_utf8 =
+      dir.write_file("latin1.json", "{\"width\": 8, \"height\": 4, \"params\": {\"name\": \"caf\xE9\"}}");
   const std::string truncated_utf8 = dir.write_file("cut.json", "{\"width\": 8 } \xE2\x82");
-  const std::string bad_message =
-      dir.write_file("bad.json", "{\n  \"width\": 8,\n  \"height\": 4\n}\n");
-  const std::string short_lut =
-      dir.write_file("short_lut.json", message_with_lut(kFullLutValues - 1));
+  const std::string bad_message = dir.write_file("bad.json", "{\n  \"width\": 8,\n  \"height\": 4\n}\n");
+  const std::string short_lut = dir.write_file("short_lut.json", message_with_lut(kFullLutValues - 1));
   dir.write_file(" spaced.json", "{}");
 
   const std::vector<Case> cases = {
@@ -152,16 +130,8 @@ TEST(CommandLine, InitFileFailures) {
        read_error(missing, "No such file or directory (os error 2)"),
        Match::kExact,
        1},
-      {"directory",
-       {dir.path()},
-       read_error(dir.path(), "Is a directory (os error 21)"),
-       Match::kExact,
-       1},
-      {"not UTF-8",
-       {not_utf8},
-       read_error(not_utf8, "stream did not contain valid UTF-8"),
-       Match::kExact,
-       1},
+      {"directory", {dir.path()}, read_error(dir.path(), "Is a directory (os error 21)"), Match::kExact, 1},
+      {"not UTF-8", {not_utf8}, read_error(not_utf8, "stream did not contain valid UTF-8"), Match::kExact, 1},
       {"UTF-8 cut short at the end",
        {truncated_utf8},
        read_error(truncated_utf8, "stream did not contain valid UTF-8"),

@@ -46,8 +46,7 @@ TEST(FfmpegHost, DecodedClipThroughTheFilterIsEncodedWhole) {
       "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=32x18:rate=10 -frames:v 12"
       " -f rawvideo -pix_fmt rgba - | " +
       quoted(VESKO_BINARY) + " " + quoted(init) +
-      " | ffmpeg -v error -f rawvideo -pix_fmt rgba -s 32x18 -r 10 -i - -c:v ffv1 -y " +
-      quoted(movie));
+      " | ffmpeg -v error -f rawvideo -pix_fmt rgba -s 32x18 -r 10 -i - -c:v ffv1 -y " + quoted(movie));
   ASSERT_EQ(pipeline.status, 0) << pipeline;
   EXPECT_TRUE(pipeline.err.empty()) << pipeline;
 

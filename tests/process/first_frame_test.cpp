@@ -27,8 +27,7 @@ std::string still_frames(int count) {
 
 // The outputs, frame by frame, of a run starting with `first_frame` ("" for no key).
 std::vector<std::string> run_from(const std::string& first_frame, int count) {
-  std::string init = "{\"width\": " + std::to_string(kWidth) + ", \"height\": " +
-                     std::to_string(kHeight) +
+  std::string init = "{\"width\": " + std::to_string(kWidth) + ", \"height\": " + std::to_string(kHeight) +
                      ", \"params\": {\"grain-iso\": 3200, \"camera-shake-amount\": 1}";
   if (!first_frame.empty()) init += ", \"first-frame\": " + first_frame;
   init += "}";
@@ -65,8 +64,8 @@ TEST(FirstFrame, TheCounterWrapsAfterTheLargestValue) {
 }
 
 TEST(FirstFrame, AnInvalidValueIsOneLineAndStatusOne) {
-  const ProcessResult r = run_vesko(
-      {R"({"width": 16, "height": 8, "params": {}, "first-frame": -2})"}, still_frames(1));
+  const ProcessResult r =
+      run_vesko({R"({"width": 16, "height": 8, "params": {}, "first-frame": -2})"}, still_frames(1));
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err,
             "Failed to parse init JSON: invalid value: integer `-2`, expected u32 at line 1 "

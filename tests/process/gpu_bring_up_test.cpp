@@ -26,9 +26,9 @@ std::string test_frames(int count) {
 }
 
 TEST(GpuBringUp, NoUsableAdapterIsOneLineAndStatusOne) {
-  ProcessResult r = run_with_environment({"VK_ICD_FILENAMES=/nonexistent/icd.json",
-                                          "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json"},
-                                         test_frames(1));
+  ProcessResult r = run_with_environment(
+      {"VK_ICD_FILENAMES=/nonexistent/icd.json", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json"},
+      test_frames(1));
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err, "GPU init failed: No GPU adapter found\n");
   EXPECT_TRUE(r.out.empty());

@@ -138,8 +138,8 @@ void ChildProcess::kill_for_time_out() {
   close_fd(in_fd_);
   close_fd(out_fd_);
   close_fd(err_fd_);
-  ADD_FAILURE() << "child process killed after " << options_.timeout.count()
-                << " s without finishing; " << result_;
+  ADD_FAILURE() << "child process killed after " << options_.timeout.count() << " s without finishing; "
+                << result_;
 }
 
 bool ChildProcess::step() {

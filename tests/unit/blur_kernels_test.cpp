@@ -26,7 +26,8 @@ TEST(BlurKernels, GaussianIsNormalisedOverTheShadersRadius) {
 }
 
 TEST(BlurKernels, ScatterChannelsAreNormalisedApartAndRedIsWidest) {
-  const uniforms::ScatterBlurParams record{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f};
+  const uniforms::ScatterBlurParams record{1.0f / 21.0f, 0, 0,    0,    1.0f, 0.62f,
+                                           0.38f,        0, 1.0f, 0.7f, 2.6f, 0.3f};
   const ScatterKernel k = scatter_kernel(record, {21, 3}, {21, 3});
   EXPECT_EQ(k.header.radius, 8);  // ceil(1 * 2.6 * 3)
   for (int c = 0; c < 3; ++c) {

@@ -28,10 +28,7 @@ TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
   EXPECT_EQ(plan_frame(testing::params_from("{}"), false).size(), 16u);
 }
 
-TEST(FramePlan, LutRunsFirst) {
-  EXPECT_EQ(plan_text(testing::effects_off(), true),
-            "lut grade output");
-}
+TEST(FramePlan, LutRunsFirst) { EXPECT_EQ(plan_text(testing::effects_off(), true), "lut grade output"); }
 
 TEST(FramePlan, SettingsShapeTheChain) {
   using testing::effects_off;
@@ -61,8 +58,7 @@ TEST(FramePlan, SettingsShapeTheChain) {
       {effects_off(R"("split-tone-amount": 0, "split-tone-pivot": 0.9)"), "grade output"},
       {effects_off(R"("split-tone-amount": -1)"), "grade output"},
       {effects_off(R"("split-tone-amount": 0.5, "no-split-tone": true)"), "grade output"},
-      {effects_off(R"("gain-r": 2, "split-tone-amount": 1)"),
-       "grade color-wheels split-tone output"},
+      {effects_off(R"("gain-r": 2, "split-tone-amount": 1)"), "grade color-wheels split-tone output"},
   };
   for (const Case& c : cases) EXPECT_EQ(plan_text(c.settings), c.plan) << c.settings;
 }

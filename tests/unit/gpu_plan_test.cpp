@@ -46,10 +46,10 @@ TEST(GpuPlan, DefaultChainJoinsPerPixelEffects) {
 }
 
 TEST(GpuPlan, OnePassEachKeepsThePingPongOfTheChain) {
-  const auto plan = plan_frame(
-      testing::params_from(R"({"no-halation": true, "no-aberration": true, "no-bloom": true,
+  const auto plan =
+      plan_frame(testing::params_from(R"({"no-halation": true, "no-aberration": true, "no-bloom": true,
                               "no-grain": true, "camera-shake-amount": 0})"),
-      true);
+                 true);
   EXPECT_EQ(describe(map_to_gpu_passes(plan, Fusion::OnePassEach)),
             "[lut src>a] [grade a>b] [to-linear b>a] [vignette a>b] [to-srgb b>a] [output a>out]");
   EXPECT_EQ(describe(map_to_gpu_passes(plan, Fusion::Fused)),
@@ -72,10 +72,10 @@ TEST(GpuPlan, NoPassReadsWhatItWritesAndHalfSizeReadsFilter) {
         for (const GpuPass& g : passes) {
           EXPECT_NE(g.source, g.target) << describe({g});
           for (Texture input : g.inputs) EXPECT_NE(input, g.target) << describe({g});
-          const bool half_target = g.target == Texture::HalfA || g.target == Texture::HalfB ||
-                                   g.target == Texture::HalfC;
-          const bool full_source = g.source == Texture::Src || g.source == Texture::WorkA ||
-                                   g.source == Texture::WorkB;
+          const bool half_target =
+              g.target == Texture::HalfA || g.target == Texture::HalfB || g.target == Texture::HalfC;
+          const bool full_source =
+              g.source == Texture::Src || g.source == Texture::WorkA || g.source == Texture::WorkB;
           EXPECT_EQ(g.first_read == FirstRead::Filtered, half_target && full_source) << describe({g});
         }
       }

@@ -85,8 +85,9 @@ TEST(JsonReader, StringsDecodeEscapes) {
 }
 
 TEST(JsonReader, ContainersAndWhiteSpace) {
-  const Value v = parse_ok(" \t\r\n{\"a\": [1, -2, 3.5, \"x\", null, true, false, {}, []],"
-                           " \"b\": 1, \"b\": {\"c\": 2}} \n");
+  const Value v = parse_ok(
+      " \t\r\n{\"a\": [1, -2, 3.5, \"x\", null, true, false, {}, []],"
+      " \"b\": 1, \"b\": {\"c\": 2}} \n");
   ASSERT_TRUE(v.is_object());
   const Array& a = v.find("a")->as_array();
   ASSERT_EQ(a.size(), 9u);
@@ -121,8 +122,7 @@ TEST(JsonReader, NestingLimitIs127Levels) {
   std::string objects;
   for (int i = 0; i < 127; ++i) objects += "{\"k\":";
   parse_ok(objects + "1" + std::string(127, '}'));
-  EXPECT_EQ(parse_error("{\"k\":" + objects + "1"),
-            "recursion limit exceeded at line 1 column 636");
+  EXPECT_EQ(parse_error("{\"k\":" + objects + "1"), "recursion limit exceeded at line 1 column 636");
 }
 
 TEST(JsonReader, SyntaxErrorsWithPositions) {

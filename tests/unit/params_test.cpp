@@ -70,14 +70,10 @@ TEST(Params, FlagAndTextAcceptOnlyTheirKind) {
     std::string text;  // with default "dflt"
   };
   const std::vector<Row> rows = {
-      {R"({"v": true})", true, true, "dflt"},
-      {R"({"v": false})", false, false, "dflt"},
-      {R"({"v": "true"})", false, true, "true"},
-      {R"({"v": 1})", false, true, "dflt"},
-      {R"({"v": null})", false, true, "dflt"},
-      {R"({"v": ""})", false, true, ""},
-      {R"({"v": ["x"]})", false, true, "dflt"},
-      {R"({})", false, true, "dflt"},
+      {R"({"v": true})", true, true, "dflt"},    {R"({"v": false})", false, false, "dflt"},
+      {R"({"v": "true"})", false, true, "true"}, {R"({"v": 1})", false, true, "dflt"},
+      {R"({"v": null})", false, true, "dflt"},   {R"({"v": ""})", false, true, ""},
+      {R"({"v": ["x"]})", false, true, "dflt"},  {R"({})", false, true, "dflt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json);
@@ -105,8 +101,8 @@ TEST(Params, EffectsNeedNoSwitchAndAPositiveAmount) {
       // Too small for f32: it becomes 0, which is not positive.
       {R"({"halation-amount": 1e-50})", true, true, false, true, true},
       {R"({"aberration": 0.01, "halation-amount": 1e39})", true, true, true, true, true},
-      {R"({"no-grain": true, "no-halation": true, "no-vignette": true, "no-aberration": true})",
-       true, false, false, false, false},
+      {R"({"no-grain": true, "no-halation": true, "no-vignette": true, "no-aberration": true})", true, false,
+       false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json);
@@ -165,8 +161,7 @@ TEST(InitMessage, ErrorsCarryExactPositions) {
       {R"({"lut": [[0]]})", "invalid type: sequence, expected f32 at line 1 column 9"},
       {R"({"width": -1, "height": 1, "params": {}})",
        "invalid value: integer `-1`, expected u32 at line 1 column 12"},
-      {R"({"width": 4294967296})",
-       "invalid value: integer `4294967296`, expected u32 at line 1 column 20"},
+      {R"({"width": 4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 20"},
       // Syntax.
       {"[1, 2, {}, null, 5]", "trailing characters at line 1 column 18"},
       {R"({"width":1,"height":1,"params":{}} x)", "trailing characters at line 1 column 36"},
@@ -188,8 +183,7 @@ TEST(InitMessage, ErrorsCarryExactPositions) {
       {"{width: 1}", "key must be a string at line 1 column 2"},
       {R"({"width": 1, 5})", "key must be a string at line 1 column 14"},
       {R"({"\udc00": 1})", "lone leading surrogate in hex escape at line 1 column 8"},
-      {R"({"params": {"\ud800\u0041": 1}})",
-       "lone leading surrogate in hex escape at line 1 column 25"},
+      {R"({"params": {"\ud800\u0041": 1}})", "lone leading surrogate in hex escape at line 1 column 25"},
       {R"({"width": 1,})", "trailing comma at line 1 column 13"},
       {"[1, 2, {},]", "trailing comma at line 1 column 11"},
       {R"({"x": [1,]})", "trailing comma at line 1 column 10"},
@@ -214,16 +208,15 @@ TEST(InitMessage, AcceptsObjectAndArrayForms) {
   const std::string deep_prefix = R"({"width": 1, "height": 2, "params": {}, "x": )";
   const std::vector<Row> rows = {
       {R"({"width": 1920, "height": 1080, "params": {}})", 1920, 1080, std::nullopt},
-      {R"({"width": 4294967295, "height": 0, "params": {}, "lut": null})", 4294967295u, 0,
-       std::nullopt},
+      {R"({"width": 4294967295, "height": 0, "params": {}, "lut": null})", 4294967295u, 0, std::nullopt},
       {R"({"lut": [], "params": {}, "height": 2, "width": 1})", 1, 2, std::vector<float>{}},
       {R"({"width": 1, "height": 2, "params": {}, "lut": [0, 0.5, 1]})", 1, 2,
        std::vector<float>{0.0f, 0.5f, 1.0f}},
       // Straight to f32: 2^60 + 2^36 + 1 rounds up to 2^60 + 2^37.
       {R"({"width": 1, "height": 2, "params": {},
            "lut": [1152921573326323713, -1, 1e39, -1e39, 16777217]})",
-       1, 2, std::vector<float>{std::ldexp(1.0f, 60) + std::ldexp(1.0f, 37), -1.0f, kInf, -kInf,
-                                16777216.0f}},
+       1, 2,
+       std::vector<float>{std::ldexp(1.0f, 60) + std::ldexp(1.0f, 37), -1.0f, kInf, -kInf, 16777216.0f}},
       // Unknown keys are checked for syntax only and dropped.
       {R"({"x": {"y": [1, "\ud800", 1e999, {}]}, "width": 1, "height": 2, "params": {},
            "zz": null})",
@@ -258,10 +251,8 @@ TEST(InitMessage, FirstFrameIsAnOptionalU32OfTheObjectForm) {
   }
   // The same descriptions and positions as for the frame size.
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {head + R"("first-frame": "7"})",
-       "invalid type: string \"7\", expected u32 at line 1 column 58"},
-      {head + R"("first-frame": -1})",
-       "invalid value: integer `-1`, expected u32 at line 1 column 57"},
+      {head + R"("first-frame": "7"})", "invalid type: string \"7\", expected u32 at line 1 column 58"},
+      {head + R"("first-frame": -1})", "invalid value: integer `-1`, expected u32 at line 1 column 57"},
       {head + R"("first-frame": 1.5})",
        "invalid type: floating point `1.5`, expected u32 at line 1 column 58"},
       {head + R"("first-frame": 2e0})",
@@ -269,14 +260,11 @@ TEST(InitMessage, FirstFrameIsAnOptionalU32OfTheObjectForm) {
       {head + R"("first-frame": 4294967296})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 65"},
       {head + R"("first-frame": null})", "invalid type: null, expected u32 at line 1 column 59"},
-      {head + R"("first-frame": true})",
-       "invalid type: boolean `true`, expected u32 at line 1 column 59"},
-      {head + R"("first-frame": 1, "first-frame": 2})",
-       "duplicate field `first-frame` at line 1 column 71"},
+      {head + R"("first-frame": true})", "invalid type: boolean `true`, expected u32 at line 1 column 59"},
+      {head + R"("first-frame": 1, "first-frame": 2})", "duplicate field `first-frame` at line 1 column 71"},
       // The array form keeps its four elements: a fifth is not a first frame.
       {"[1, 2, {}, null, 5]", "trailing characters at line 1 column 18"},
-      {"[1, 2]",
-       "invalid length 2, expected struct InitMessage with 4 elements at line 1 column 6"},
+      {"[1, 2]", "invalid length 2, expected struct InitMessage with 4 elements at line 1 column 6"},
   };
   for (const auto& [text, expected] : refused) {
     SCOPED_TRACE(text);
@@ -299,8 +287,7 @@ TEST(InitMessage, ParamsKeepEveryJsonValue) {
   EXPECT_TRUE(std::signbit(values.at("z").as_f64()));
   EXPECT_EQ(msg.params.text("s", ""), "\xC3\xA9");
   EXPECT_EQ(values.at("nested"),
-            json::Value(json::Object{
-                {"a", json::Value(json::Array{json::Value(), json::Value(true)})}}));
+            json::Value(json::Object{{"a", json::Value(json::Array{json::Value(), json::Value(true)})}}));
 
   // Array form: the third element is the settings map.
   EXPECT_EQ(init_ok(R"([2, 3, {"grain-iso": 0}])").params.grain_enabled(), false);

@@ -72,8 +72,7 @@ TEST(RenderConstants, ErrorsCarryExactPositions) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"{}", "missing field `halationThreshold` at line 1 column 2"},
       {R"({"halationThreshold": [1, 2]})", "missing field `blurSigmaFactor` at line 1 column 29"},
-      {R"({"halationRing": 1, "halationRing": 2})",
-       "duplicate field `halationRing` at line 1 column 34"},
+      {R"({"halationRing": 1, "halationRing": 2})", "duplicate field `halationRing` at line 1 column 34"},
       {R"({"halationThreshold": [1]})",
        "invalid length 1, expected an array of length 2 at line 1 column 25"},
       {R"({"halationThreshold": [1, 2, 3]})", "trailing characters at line 1 column 30"},

@@ -27,8 +27,7 @@ TEST(RendererInputs, FrameSizeAndLutLengthAreCheckedFirst) {
        "Invalid frame size 1x4294967295: width and height must each be between 1 and 8192"},
       {4, 4, &short_lut,
        "Invalid LUT: 107810 values hold 35936 complete RGB triples, a 33x33x33 table needs 35937"},
-      {4, 4, &empty_lut,
-       "Invalid LUT: 0 values hold 0 complete RGB triples, a 33x33x33 table needs 35937"},
+      {4, 4, &empty_lut, "Invalid LUT: 0 values hold 0 complete RGB triples, a 33x33x33 table needs 35937"},
   };
   for (const Case& c : cases) {
     std::optional<std::string> problem = check_renderer_inputs(c.w, c.h, c.lut);
@@ -46,9 +45,9 @@ TEST(RendererInputs, LutBecomesHalfFloatTexelsInListOrder) {
   std::vector<float> lut(kLutTexels * 3 + 1, 0.25f);  // one stray value past the last triple
   const float first[3] = {1.0f, 0.5f, 65520.0f};
   std::copy(first, first + 3, lut.begin());
-  lut[3 * 1 + 0] = -2.0f;     // triple 1: texel (1, 0, 0)
-  lut[3 * 33 + 1] = 65504.0f;  // triple 33: texel (0, 1, 0)
-  lut[3 * 1089 + 2] = 0.0f;   // triple 1089: texel (0, 0, 1)
+  lut[3 * 1 + 0] = -2.0f;                                   // triple 1: texel (1, 0, 0)
+  lut[3 * 33 + 1] = 65504.0f;                               // triple 33: texel (0, 1, 0)
+  lut[3 * 1089 + 2] = 0.0f;                                 // triple 1089: texel (0, 0, 1)
   lut[3 * 2 + 0] = std::numeric_limits<float>::infinity();  // what 1e39 in the JSON becomes
   lut[3 * 2 + 1] = -std::numeric_limits<float>::infinity();
   lut[3 * 2 + 2] = -65520.0f;
@@ -72,8 +71,8 @@ TEST(RendererInputs, LutBecomesHalfFloatTexelsInListOrder) {
 }
 
 TEST(RendererInputs, StagingRowsArePaddedTo256Bytes) {
-  const std::pair<uint32_t, uint32_t> widths[] = {
-      {1, 256}, {64, 256}, {65, 512}, {1366, 5632}, {1920, 7680}, {1921, 7936}, {8192, 32768}};
+  const std::pair<uint32_t, uint32_t> widths[] = {{1, 256},     {64, 256},    {65, 512},    {1366, 5632},
+                                                  {1920, 7680}, {1921, 7936}, {8192, 32768}};
   for (auto [width, padded] : widths) EXPECT_EQ(padded_row_bytes(width * 4), padded) << width;
 }
 

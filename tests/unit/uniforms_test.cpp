@@ -46,30 +46,26 @@ TEST(Uniforms, FullHdWithEmptySettings) {
   EXPECT_EQ(values(color_params(p, rc())), values(neutral_color_params()));
   EXPECT_EQ(values(threshold_params(rc())), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
   EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, true)),
-            (Floats12{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
-                      2.6f, 0.3f}));
+            (Floats12{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
   EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, false)),
-            (Floats12{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f,
-                      2.6f, 0.3f}));
+            (Floats12{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
   EXPECT_EQ(values(combine_params(p, rc())), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(identity_blur_params()), (Floats4{0.0f, 0.0f, 0.001f, 0.0f}));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, true)),
-            (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, false)),
-            (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, true)), (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, false)), (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
   EXPECT_EQ(values(blend_params(p)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
   EXPECT_EQ(values(aberration_params(p)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(vignette_params(p)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
   EXPECT_EQ(values(grain_params(p, kFullHd)), (Floats4{0.0f, 0.3f, 1.0f, 400.0f}));
   EXPECT_EQ(values(shake_params(p, kFullHd)), (Floats4{0.00039062500f, 58.823532f, 76.470589f, 1.0f}));
-  EXPECT_EQ(values(color_wheels_params(p)), (Floats12{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f,
-                                              1.0f, 1.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(values(color_wheels_params(p)),
+            (Floats12{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f}));
   EXPECT_FALSE(color_wheels_active(p));
 }
 
 TEST(Uniforms, NeutralAndColorspaceRecords) {
-  EXPECT_EQ(values(neutral_color_params()), (Floats12{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f,
-                                              0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(neutral_color_params()),
+            (Floats12{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(colorspace_params(false)), (Floats4{0.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(colorspace_params(true)), (Floats4{1.0f, 0.0f, 0.0f, 0.0f}));
 }
@@ -80,7 +76,8 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
   EXPECT_EQ(grain_params(p, second).time, 2.0f);
   EXPECT_EQ(shake_params(p, second).frame, 2.0f);
   EXPECT_EQ(values(scatter_params(p, rc(), second, true)), values(scatter_params(p, rc(), kFullHd, true)));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), second, false)), values(bloom_blur_params(p, rc(), kFullHd, false)));
+  EXPECT_EQ(values(bloom_blur_params(p, rc(), second, false)),
+            values(bloom_blur_params(p, rc(), kFullHd, false)));
   // The counter wraps; the largest value still converts to the nearest f32.
   EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u}).time, 4294967296.0f);
 }
@@ -118,10 +115,14 @@ TEST(HueToRgb, Sectors) {
     Rgb rgb;
   };
   const Case cases[] = {
-      {0.0f, {1.0f, 0.0f, 0.0f}},    {30.0f, {1.0f, 0.5f, 0.0f}},
-      {90.0f, {0.5f, 1.0f, 0.0f}},   {210.0f, {0.0f, 0.5f, 1.0f}},
-      {360.0f, {1.0f, 0.0f, 0.0f}},  {-30.0f, {1.0f, 0.0f, 0.5f}},
-      {750.0f, {1.0f, 0.5f, 0.0f}},  {-330.0f, {1.0f, 0.5f, 0.0f}},
+      {0.0f, {1.0f, 0.0f, 0.0f}},
+      {30.0f, {1.0f, 0.5f, 0.0f}},
+      {90.0f, {0.5f, 1.0f, 0.0f}},
+      {210.0f, {0.0f, 0.5f, 1.0f}},
+      {360.0f, {1.0f, 0.0f, 0.0f}},
+      {-30.0f, {1.0f, 0.0f, 0.5f}},
+      {750.0f, {1.0f, 0.5f, 0.0f}},
+      {-330.0f, {1.0f, 0.5f, 0.0f}},
       // -0.00001 + 360 rounds to 360: sector 6 takes the last branch, still red.
       {-0.00001f, {1.0f, 0.0f, 0.0f}},
   };
@@ -147,7 +148,7 @@ TEST(ColorParams, FadeWithWarmColourLeansTheLift) {
   const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), rc());
   // k = 0.025; lift = k * (0.7 * (hue colour - 1) + 1) = 0.025 * (1, 0.65, 0.3).
   EXPECT_EQ(values(r), (Floats12{0.5f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.025f, 0.016249999f,
-                         0.0075000003f, 0.0f}));
+                                 0.0075000003f, 0.0f}));
 }
 
 TEST(ColorParams, UnknownOrNonTextFadeColourGivesGreyLift) {
@@ -169,8 +170,8 @@ TEST(ColorParams, EverySettingReachesItsField) {
                              {"white-balance", 3200},
                              {"tint", 25},
                              {"bleach-bypass", 0.4}});
-  EXPECT_EQ(values(color_params(p, rc())), (Floats12{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f,
-                                             0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(color_params(p, rc())),
+            (Floats12{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 TEST(ColorParams, NoColorSettingsSwitchGivesTheNeutralRecord) {
@@ -190,8 +191,8 @@ TEST(ColorParams, NoColorSettingsSwitchGivesTheNeutralRecord) {
 TEST(SplitToneParams, DefaultHuesStoredRedBlueGreen) {
   const SplitToneParams r = split_tone_params(settings({{"split-tone-amount", 1.0}}));
   // midR is the f32 product 0.3 * -0.1, one step away from the f32 nearest -0.03.
-  EXPECT_EQ(values(r), (Floats12{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f,
-                         1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(r), (Floats12{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f, 1.0f,
+                                 0.0f, 0.0f}));
 }
 
 TEST(SplitToneParams, ProtectNeutralsIsAStrictSwitch) {
@@ -201,8 +202,8 @@ TEST(SplitToneParams, ProtectNeutralsIsAStrictSwitch) {
   };
   const Case cases[] = {{true, 1.0f}, {false, 0.0f}, {1, 0.0f}, {"true", 0.0f}};
   for (const Case& c : cases) {
-    const SplitToneParams r = split_tone_params(
-        settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}));
+    const SplitToneParams r =
+        split_tone_params(settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}));
     EXPECT_EQ(r.amount, 0.5f);
     EXPECT_EQ(r.protectNeutrals, c.expected);
   }
@@ -214,11 +215,10 @@ TEST(ShakeParams, PeriodIsKeptAtOneOrMore) {
     float period1, period2;
   };
   const Case cases[] = {
-      {0.0, 3000.0f, 3899.99976f},  // 1.3 as f32 is just under 1.3
-      {0.5, 58.823532f, 76.470589f},
-      {1e30, 1.0f, 1.3f},  // 30 / (rate + 0.01) far below 1
-      {29.99, 1.0f, 1.3f},  // 30 / 30 exactly 1
-      {-0.02, 1.0f, 1.3f},  // negative quotient
+      {0.0, 3000.0f, 3899.99976f},                        // 1.3 as f32 is just under 1.3
+      {0.5, 58.823532f, 76.470589f}, {1e30, 1.0f, 1.3f},  // 30 / (rate + 0.01) far below 1
+      {29.99, 1.0f, 1.3f},                                // 30 / 30 exactly 1
+      {-0.02, 1.0f, 1.3f},                                // negative quotient
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -241,11 +241,11 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
   };
   const float cap = 256.0f / 3.0f;
   const Case cases[] = {
-      {170.0, 85.0f},                   // just under: untouched
-      {170.66667, 85.333336f},          // exactly on the cap: untouched
-      {171.0, cap},                     // just over
-      {1e6, cap},                       // huge
-      {1e300, cap},                     // infinite as f32
+      {170.0, 85.0f},                                     // just under: untouched
+      {170.66667, 85.333336f},                            // exactly on the cap: untouched
+      {171.0, cap},                                       // just over
+      {1e6, cap},                                         // huge
+      {1e300, cap},                                       // infinite as f32
       {-1e300, -std::numeric_limits<float>::infinity()},  // the shader floors it at 0.001
   };
   for (const Case& c : cases) {
@@ -288,7 +288,7 @@ TEST(GrainParams, SizeAtOrBelowMinusOneFallsBackToDefault) {
     double size;
     float expected;
   };
-  const Case cases[] = {{-1.0, 0.0f}, {-5.0, 0.0f}, {-1e300, 0.0f},
+  const Case cases[] = {{-1.0, 0.0f},  {-5.0, 0.0f},          {-1e300, 0.0f},
                         {-0.5, -0.5f}, {-0.99999, -0.99999f}, {2.0, 2.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -327,21 +327,41 @@ TEST(ColorWheels, RecordPassesValuesUnchanged) {
                              {"gain-r", 0.7},
                              {"gain-g", 0.8},
                              {"gain-b", 0.9}});
-  EXPECT_EQ(values(color_wheels_params(p)), (Floats12{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f,
-                                              0.7f, 0.8f, 0.9f, 0.0f}));
+  EXPECT_EQ(values(color_wheels_params(p)),
+            (Floats12{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f, 0.7f, 0.8f, 0.9f, 0.0f}));
 }
 
 // Settings far outside their useful range, one at a time and in the combinations where
 // the arithmetic meets 0 x inf. A non-finite record value would let the shaders decide
 // pixels by IEEE special cases; every record here must be finite.
 TEST(ExtremeSettings, EveryColourRecordIsFinite) {
-  const char* names[] = {
-      "fade", "contrast", "exposure", "subtractive-sat", "richness", "highlights",
-      "white-balance", "tint", "bleach-bypass", "halation-amount", "aberration",
-      "bloom-amount", "grain-size", "grain-saturation", "grain-iso", "vignette-amount",
-      "vignette-size", "lift-r", "gamma-g", "gain-b", "split-tone-amount", "split-tone-pivot",
-      "split-tone-shadow-hue", "split-tone-highlight-strength", "split-tone-highlight-hue",
-      "camera-shake-amount", "camera-shake-rate"};
+  const char* names[] = {"fade",
+                         "contrast",
+                         "exposure",
+                         "subtractive-sat",
+                         "richness",
+                         "highlights",
+                         "white-balance",
+                         "tint",
+                         "bleach-bypass",
+                         "halation-amount",
+                         "aberration",
+                         "bloom-amount",
+                         "grain-size",
+                         "grain-saturation",
+                         "grain-iso",
+                         "vignette-amount",
+                         "vignette-size",
+                         "lift-r",
+                         "gamma-g",
+                         "gain-b",
+                         "split-tone-amount",
+                         "split-tone-pivot",
+                         "split-tone-shadow-hue",
+                         "split-tone-highlight-strength",
+                         "split-tone-highlight-hue",
+                         "camera-shake-amount",
+                         "camera-shake-rate"};
   std::vector<json::Object> cases;
   for (const char* name : names) {
     for (double v : {1e39, -1e39, 1e30, -1e30, 65520.0, -65520.0}) {
@@ -393,9 +413,13 @@ TEST(ExtremeSettings, InfiniteSettingsGiveDefinedRecords) {
   };
   const Case cases[] = {
       {"fade 1 takes all contrast away", {{"fade", 1}, {"contrast", 1e39}}, 0.0f, &ColorParams::contrast},
-      {"no saturation times any richness", {{"subtractive-sat", 0}, {"richness", 1e39}}, 0.0f,
+      {"no saturation times any richness",
+       {{"subtractive-sat", 0}, {"richness", 1e39}},
+       0.0f,
        &ColorParams::saturation},
-      {"gamma from infinite highlights", {{"highlights", 1e39}}, -std::numeric_limits<float>::max(),
+      {"gamma from infinite highlights",
+       {{"highlights", 1e39}},
+       -std::numeric_limits<float>::max(),
        &ColorParams::gamma},
   };
   for (const Case& c : cases) {
@@ -403,8 +427,8 @@ TEST(ExtremeSettings, InfiniteSettingsGiveDefinedRecords) {
     EXPECT_EQ(color_params(settings(c.values), rc()).*c.field, c.expected);
   }
   // An infinite hue has no colour: the split tone offsets it gives are 0.
-  const SplitToneParams split = split_tone_params(
-      settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}));
+  const SplitToneParams split =
+      split_tone_params(settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}));
   EXPECT_EQ(split.shadowR, 0.0f);
   EXPECT_EQ(split.shadowB, 0.0f);
   EXPECT_EQ(split.shadowG, 0.0f);
@@ -429,12 +453,17 @@ TEST(ExtremeSettings, ColourFactorsStayWithinTheHalfFloatRange) {
     return color_params(p, rc()).whiteBalance;  // white-balance
   };
   const Case cases[] = {
-      {"bloom-amount", 1e30, 16384.0f},       {"bloom-amount", -1e39, -16384.0f},
-      {"bloom-amount", 16000.0, 16000.0f},    {"halation-amount", 65520.0, 16384.0f},
-      {"grain-saturation", -1e30, -16384.0f}, {"split-tone-amount", 1e39, 16384.0f},
-      {"bleach-bypass", 65520.0, 64.0f},      {"bleach-bypass", 1.5, 1.5f},
+      {"bloom-amount", 1e30, 16384.0f},
+      {"bloom-amount", -1e39, -16384.0f},
+      {"bloom-amount", 16000.0, 16000.0f},
+      {"halation-amount", 65520.0, 16384.0f},
+      {"grain-saturation", -1e30, -16384.0f},
+      {"split-tone-amount", 1e39, 16384.0f},
+      {"bleach-bypass", 65520.0, 64.0f},
+      {"bleach-bypass", 1.5, 1.5f},
       // Below 0 kelvin the white balance takes a logarithm of a negative number.
-      {"white-balance", -65520.0, 0.0f},      {"white-balance", 1000.0, 1000.0f},
+      {"white-balance", -65520.0, 0.0f},
+      {"white-balance", 1000.0, 1000.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
