@@ -1,5 +1,6 @@
 #include "main/frame_stream.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,12 +76,24 @@ void write_frame(const uint8_t* data, size_t size) {
   }
 }
 
+// Frames are megabytes; the default pipe holds 64 KiB, so moving one takes a hundred
+// round trips between the host and this process. A larger pipe (where the streams are
+// pipes and the system allows it) lets the host write ahead while a frame renders.
+void enlarge_pipes(size_t frame_size) {
+  const int wanted = static_cast<int>(std::min<size_t>(frame_size, size_t{1} << 20));
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    int current = fcntl(fd, F_GETPIPE_SZ);
+    if (current > 0 && current < wanted) (void)fcntl(fd, F_SETPIPE_SZ, wanted);
+  }
+}
+
 }  // namespace
 
 void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
   const size_t frame_size = static_cast<size_t>(width) * height * 4;
   std::vector<uint8_t> input(frame_size, 0);
   InputReader reader;
+  enlarge_pipes(frame_size);
   install_stop_signals();
   while (reader.read_exact(input.data(), frame_size)) {
     frame_started();  // SIGTERM and SIGINT wait until this frame is out
