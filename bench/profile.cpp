@@ -8,33 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "json/reader.h"
 #include "params/params.h"
 #include "renderer/gpu_renderer.h"
+#include "support/params_from.h"
 
 namespace {
 
 using namespace vesko;
-
-struct Config {
-  const char* name;
-  const char* params;
-};
-
-// Everything off but the grade and the output: the base every other line adds to.
-constexpr const char* kOff =
-    R"("no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
-       "no-vignette": true, "camera-shake-amount": 0)";
-
-Params params_of(const std::string& text) {
-  json::Value value;
-  std::string error;
-  if (!json::parse(text, value, error)) {
-    std::fprintf(stderr, "bad settings: %s\n", error.c_str());
-    std::exit(2);
-  }
-  return Params(value.as_object());
-}
 
 double cpu_seconds() {
   timespec t{};
@@ -48,7 +28,8 @@ int main(int argc, char** argv) {
   const uint32_t w = argc > 2 ? uint32_t(std::atoi(argv[1])) : 1920;
   const uint32_t h = argc > 2 ? uint32_t(std::atoi(argv[2])) : 1080;
   const int frames = argc > 3 ? std::atoi(argv[3]) : 5;
-  const std::string off = kOff;
+  // Everything off but the grade and the output: the base every other line adds to.
+  const std::string off = std::string(testing::kLinearEffectsOff) + R"(, "camera-shake-amount": 0)";
   auto only = [&](const char* on_key) {
     std::string s = off;
     s.replace(s.find(on_key), std::string(on_key).size() + 4, std::string(on_key) + "false");
@@ -77,7 +58,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, body] : configs) {
     std::printf("| %s |", name.c_str());
     for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
-      auto created = GpuRenderer::create(w, h, params_of("{" + body + "}"), nullptr, 0, fusion);
+      auto created = GpuRenderer::create(w, h, testing::params_from("{" + body + "}"), nullptr, 0, fusion);
       auto& r = *std::get<std::unique_ptr<GpuRenderer>>(created);
       auto sink = [](const uint8_t*, size_t) {};
       for (int i = 0; i < 2; ++i) r.render_frame(frame.data(), sink);
