@@ -6,11 +6,10 @@
 #include <memory>
 #include <ostream>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "gpu/cpu_model.h"
+#include "gpu/effect_models.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
@@ -22,7 +21,6 @@ namespace {
 
 using model::Image;
 using model::Rgba;
-using model::Vec2;
 
 float to_half(float v) { return half_to_float(float_to_half(v)); }
 
@@ -30,75 +28,6 @@ float to_half(float v) { return half_to_float(float_to_half(v)); }
 Image stored(Image img) {
   for (Rgba& p : img.px) p = {to_half(p.r), to_half(p.g), to_half(p.b), to_half(p.a)};
   return img;
-}
-
-// The CPU model of each effect function, by its WGSL name. A pixel-local effect maps
-// the colour its pass reads at the pixel (the same texel, or a filtered read from a
-// source of another size); the others render at each pixel's uv from the pass's source
-// and further inputs. Adding an effect function adds its line here.
-struct Inputs {
-  const Image& source;
-  std::vector<const Image*> more;  // the pass's further textures, in table order
-  const PassRecord& record;
-  const std::vector<model::Rgb>& lattice;
-};
-using PixelModel = Rgba (*)(Rgba c, const Inputs& in);
-using SpatialModel = Rgba (*)(Vec2 uv, const Inputs& in);
-struct EffectModel {
-  std::string_view name;
-  PixelModel pixel;
-  SpatialModel spatial;
-};
-
-template <typename Record>
-Record rec(const Inputs& in) {
-  return in.record.as<Record>();
-}
-using namespace uniforms;
-const EffectModel kEffectModels[] = {
-    {"lut3d", [](Rgba c, const Inputs& in) { return model::lut3d(c, in.lattice); }, nullptr},
-    {"color_grade", [](Rgba c, const Inputs& in) { return model::color_grade(c, rec<ColorParams>(in)); },
-     nullptr},
-    {"colorspace", [](Rgba c, const Inputs& in) { return model::colorspace(c, rec<ColorspaceParams>(in)); },
-     nullptr},
-    {"threshold", [](Rgba c, const Inputs& in) { return model::threshold(c, rec<ThresholdParams>(in)); },
-     nullptr},
-    {"color_wheels",
-     [](Rgba c, const Inputs& in) { return model::color_wheels(c, rec<ColorWheelsParams>(in)); }, nullptr},
-    {"split_tone", [](Rgba c, const Inputs& in) { return model::split_tone(c, rec<SplitToneParams>(in)); },
-     nullptr},
-    // The downsampling copy is the blur with its identity record.
-    {"blur_copy", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::gaussian_blur(in.source, uv, identity_blur_params()); }},
-    {"gaussian_blur", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::gaussian_blur(in.source, uv, rec<BlurParams>(in)); }},
-    {"scatter_blur", nullptr,
-     [](Vec2 uv, const Inputs& in) {
-       return model::scatter_blur(in.source, uv, rec<ScatterBlurParams>(in));
-     }},
-    {"combine", nullptr,
-     [](Vec2 uv, const Inputs& in) {
-       return model::combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
-     }},
-    {"screen_blend", nullptr,
-     [](Vec2 uv, const Inputs& in) {
-       return model::screen_blend(in.source, *in.more.at(0), uv, rec<BlendParams>(in));
-     }},
-    {"aberration", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::aberration(in.source, uv, rec<AberrationParams>(in)); }},
-    {"grain", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::grain(in.source, uv, rec<GrainParams>(in)); }},
-    {"vignette", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::vignette(in.source, uv, rec<VignetteParams>(in)); }},
-    {"camera_shake", nullptr,
-     [](Vec2 uv, const Inputs& in) { return model::camera_shake(in.source, uv, rec<ShakeParams>(in)); }},
-};
-
-const EffectModel& model_of(std::string_view name) {
-  for (const EffectModel& m : kEffectModels) {
-    if (m.name == name) return m;
-  }
-  throw std::logic_error("no CPU model of " + std::string(name));
 }
 
 // The chain as the pass table routes it, every pass through the model of its effect.
@@ -131,19 +60,11 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
     const PassRecord r = pass_record(pass, params, info);
     const bool full = pass->target == vesko::Image::Next || pass->target == vesko::Image::Output;
     const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
-    Inputs in{image(pass->source), {}, r, lattice};
+    model::PassInputs in{image(pass->source), {}, r, lattice};
     for (vesko::Image more : pass->inputs) {
       if (more != vesko::Image::None && more != vesko::Image::Lut) in.more.push_back(&image(more));
     }
-    const EffectModel& m = model_of(pass->shader->name);
-    Image out;
-    if (!m.pixel) {
-      out = model::render(tw, th, [&](Vec2 uv) { return m.spatial(uv, in); });
-    } else if (in.source.w == tw && in.source.h == th) {
-      out = model::map_pixels(in.source, [&](Rgba c) { return m.pixel(c, in); });
-    } else {
-      out = model::render(tw, th, [&](Vec2 uv) { return m.pixel(in.source.sample(uv), in); });
-    }
+    const Image out = model::run_effect(pass->shader->name, in, tw, th);
     // Every target but the 8-bit output holds half floats.
     image(pass->target) = pass->target == vesko::Image::Output ? out : stored(out);
   }
