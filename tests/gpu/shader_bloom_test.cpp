@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
@@ -19,14 +20,6 @@ using uniforms::CombineParams;
 using uniforms::ScatterBlurParams;
 using uniforms::ThresholdParams;
 
-// Smoothly varying colours that differ per channel, with alpha other than 1.
-Image gradient(uint32_t w, uint32_t h) {
-  return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
-    const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
-    return Rgba{u, 0.2f + 0.7f * v * u, 0.9f - 0.6f * v, 0.5f};
-  });
-}
-
 Image constant(uint32_t w, uint32_t h, Rgba c) {
   return half_image_of(w, h, [&](uint32_t, uint32_t) { return c; });
 }
@@ -36,10 +29,6 @@ Image impulse(uint32_t w, uint32_t h, uint32_t px, uint32_t py, Rgba c) {
   return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
     return x == px && y == py ? c : Rgba{0.0f, 0.0f, 0.0f, 1.0f};
   });
-}
-
-Image opaque(const Image& src) {
-  return model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; });
 }
 
 // ---- threshold ------------------------------------------------------------------------
@@ -95,7 +84,7 @@ Image blur(const Image& src, const BlurParams& record, uint32_t w, uint32_t h) {
 TEST(GaussianBlurShader, TinySigmaCopies) {
   // Sigma at or below 0.001: three taps, side weights 0, so even along a direction
   // only the centre tap counts.
-  const Image src = gradient(5, 4);
+  const Image src = gradient(5, 4, 0.5f);
   for (const BlurParams& record : {uniforms::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
                                    BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
     SCOPED_TRACE(record.sigma);
@@ -225,7 +214,7 @@ TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
 }
 
 TEST(ScatterBlurShader, MatchesModel) {
-  const Image wide = gradient(21, 3);
+  const Image wide = gradient(21, 3, 0.5f);
   const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
     return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
   });
@@ -244,7 +233,7 @@ Image combine(const Image& base, const Image& scatter, const Image& core, const 
 }
 
 TEST(CombineShader, AddsTheRingWithoutClamping) {
-  const Image base = gradient(6, 4);
+  const Image base = gradient(6, 4, 0.5f);
   const Image scatter = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.8f, 0.1f * float(x), 0.05f * float(y + x), 1.0f};
   });
@@ -274,7 +263,7 @@ TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
   const CombineParams record =
       uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"), render_constants());
   ASSERT_EQ(record.ring, 1.0f);
-  const Image base = gradient(8, 6);
+  const Image base = gradient(8, 6, 0.5f);
   const Image scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{0.9f - 0.2f * float(x), 0.3f * float(y), 0.5f, 1.0f};
   });
@@ -292,7 +281,7 @@ Image blend(const Image& base, const Image& overlay, const BlendParams& record) 
 }
 
 TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
-  const Image base = gradient(6, 4);
+  const Image base = gradient(6, 4, 0.5f);
   const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.1f * float(x), 0.6f, 0.2f * float(y), 1.0f};
   });
@@ -306,7 +295,7 @@ TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
 TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
   // Hue 0 at tint 1 keeps only the overlay's red: green and blue of the base pass.
   const BlendParams record = uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"));
-  const Image base = gradient(6, 4);
+  const Image base = gradient(6, 4, 0.5f);
   const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.15f * float(x), 0.9f, 0.2f * float(y), 1.0f};
   });
@@ -321,7 +310,7 @@ TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
 }
 
 TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
-  const Image base = gradient(4, 3);
+  const Image base = gradient(4, 3, 0.5f);
   const Image overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{0.7f, 0.3f + 0.1f * float(x), 0.5f + 0.1f * float(y), 1.0f};
   });
@@ -337,7 +326,7 @@ TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
 }
 
 TEST(ScreenBlendShader, MatchesModel) {
-  const Image base = gradient(8, 6);
+  const Image base = gradient(8, 6, 0.5f);
   const Image overlay = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
     return Rgba{0.12f * float(x), 0.8f - 0.1f * float(y), float((x + y) % 3) / 2.0f, 1.0f};
   });

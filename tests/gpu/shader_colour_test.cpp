@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
@@ -23,40 +24,6 @@ using uniforms::SplitToneParams;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 float luma(const Rgba& c) { return c.r * 0.2126f + c.g * 0.7152f + c.b * 0.0722f; }
-
-// Assorted colours in [0, 1], with alphas other than 1.
-Image in_range_probe() {
-  return half_image(4, 3,
-                    {{0.0f, 0.0f, 0.0f, 1.0f},
-                     {1.0f, 1.0f, 1.0f, 1.0f},
-                     {0.5f, 0.5f, 0.5f, 0.3f},
-                     {0.18f, 0.18f, 0.18f, 1.0f},
-                     {0.9f, 0.2f, 0.1f, 1.0f},
-                     {0.1f, 0.8f, 0.3f, 0.0f},
-                     {0.2f, 0.3f, 0.95f, 1.0f},
-                     {0.6f, 0.45f, 0.3f, 1.0f},
-                     {0.03f, 0.02f, 0.04f, 1.0f},
-                     {0.75f, 0.25f, 0.6f, 0.3f},
-                     {0.33f, 0.66f, 0.99f, 1.0f},
-                     {0.97f, 0.97f, 0.93f, 1.0f}});
-}
-
-// The same with values below 0 and above 1 in some texels.
-Image wide_probe() {
-  return half_image(4, 3,
-                    {{0.0f, 0.0f, 0.0f, 1.0f},
-                     {1.0f, 1.0f, 1.0f, 1.0f},
-                     {0.5f, 0.5f, 0.5f, 0.3f},
-                     {1.4f, 0.7f, -0.2f, 1.0f},
-                     {0.9f, 0.2f, 0.1f, 1.0f},
-                     {-0.1f, 1.2f, 0.5f, 0.0f},
-                     {0.2f, 0.3f, 0.95f, 1.0f},
-                     {3.0f, -2.0f, 0.04f, 1.0f},
-                     {0.03f, 0.02f, 0.04f, 1.0f},
-                     {0.75f, 0.25f, 0.6f, 0.3f},
-                     {1.01f, 0.999f, -0.001f, 1.0f},
-                     {0.97f, 0.97f, 0.93f, 1.0f}});
-}
 
 // A row of texels, half-rounded.
 Image row(const std::vector<Rgba>& texels) {
@@ -557,16 +524,6 @@ TEST(ColorspaceShader, PassesAlphaThroughAndSplitsDirectionAtOneHalf) {
 }
 
 // ---- 3D LUT ------------------------------------------------------------------------
-
-// A 33^3 lattice whose entry (i, j, k) is f(i / 32, j / 32, k / 32).
-template <typename F>
-std::vector<model::Rgb> lattice_of(F f) {
-  std::vector<model::Rgb> lattice;
-  for (int k = 0; k < 33; ++k)
-    for (int j = 0; j < 33; ++j)
-      for (int i = 0; i < 33; ++i) lattice.push_back(f(float(i) / 32.0f, float(j) / 32.0f, float(k) / 32.0f));
-  return lattice;
-}
 
 Image lut(const Image& src, const std::vector<model::Rgb>& lattice) {
   return gpu_pass(effect("lut3d"), {{&src}}, {}, src.w, src.h, WGPUTextureFormat_RGBA32Float, &lattice);

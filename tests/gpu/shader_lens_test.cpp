@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
@@ -18,18 +19,6 @@ using uniforms::AberrationParams;
 using uniforms::GrainParams;
 using uniforms::ShakeParams;
 using uniforms::VignetteParams;
-
-// Smoothly varying colours that differ per channel, alpha varying too.
-Image gradient(uint32_t w, uint32_t h) {
-  return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
-    const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
-    return Rgba{u, 0.2f + 0.7f * v * u, 0.9f - 0.6f * v, 0.1f + 0.8f * v};
-  });
-}
-
-Image opaque(const Image& src) {
-  return model::map_pixels(src, [](Rgba c) { return Rgba{c.r, c.g, c.b, 1.0f}; });
-}
 
 template <typename Record, typename F>
 ::testing::AssertionResult matches(const StageShader& stage, const Image& src, const Record& record,
@@ -81,14 +70,6 @@ TEST(AberrationShader, MatchesModel) {
 
 Image grain(const Image& src, const GrainParams& record) {
   return gpu_pass(effect("grain"), src, rec(record));
-}
-
-// Every value of [0, 1] across the image, a different mix per channel.
-Image ramp(uint32_t w, uint32_t h) {
-  return half_image_of(w, h, [&](uint32_t x, uint32_t y) {
-    const float t = float(x + w * y) / float(w * h - 1);
-    return Rgba{t, 1.0f - t, std::fabs(2.0f * t - 1.0f), 1.0f};
-  });
 }
 
 Image grey_ramp(uint32_t w, uint32_t h) {
