@@ -1,6 +1,7 @@
 // The colour shaders on the GPU: colour grade (also as the 8-bit output pass), split
-// tone, colour wheels, colour space conversion and the 3D LUT, against the CPU model
-// and against values that follow from the formulas directly.
+// tone, colour wheels, colour space conversion and the 3D LUT, against values that
+// follow from the formulas directly. Their comparisons with the CPU model are rows of
+// shader_model_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,43 +58,6 @@ TEST(ColorGradeShader, NeutralRecordClampsToUnitRangeWithOpaqueAlpha) {
   const Image src = wide_probe();
   const Image want = clamped_opaque(src);
   EXPECT_TRUE(images_near(grade(src, kNeutralGrade), want, {1e-6f, 1e-5f}));
-}
-
-TEST(ColorGradeShader, MatchesModel) {
-  const Params fade_warm = params_from(
-      R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
-          "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})");
-  const Params everything = params_from(
-      R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
-          "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})");
-  const struct {
-    const char* name;
-    ColorParams record;
-  } cases[] = {
-      {"gamma 2.2", with(kNeutralGrade, {{&ColorParams::gamma, 2.2f}})},
-      {"gamma 0.45", with(kNeutralGrade, {{&ColorParams::gamma, 0.45f}})},
-      {"contrast and brightness",
-       with(kNeutralGrade, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})},
-      {"lift per channel",
-       with(kNeutralGrade,
-            {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})},
-      {"saturation 1.6", with(kNeutralGrade, {{&ColorParams::saturation, 1.6f}})},
-      {"3200 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 3200.0f}})},
-      {"9000 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 9000.0f}})},
-      {"6501 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 6501.0f}})},
-      {"1500 K", with(kNeutralGrade, {{&ColorParams::whiteBalance, 1500.0f}})},
-      {"tint -0.7", with(kNeutralGrade, {{&ColorParams::tint, -0.7f}})},
-      {"bleach 0.5", with(kNeutralGrade, {{&ColorParams::bleachBypass, 0.5f}})},
-      {"bleach 1.5, mix factor not clamped", with(kNeutralGrade, {{&ColorParams::bleachBypass, 1.5f}})},
-      {"fade warm from settings", uniforms::color_params(fade_warm, render_constants())},
-      {"all settings", uniforms::color_params(everything, render_constants())},
-  };
-  const Image src = in_range_probe();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(effect("color_grade"), src, rec(c.record),
-                                    [&](Rgba p) { return model::color_grade(p, c.record); }, {3e-4f, 2e-3f}));
-  }
 }
 
 TEST(ColorGradeShader, FadeWarmLiftsBlacksTowardsOrange) {
@@ -328,39 +292,6 @@ TEST(SplitToneShader, AmountMixesOnlyWithProtectNeutrals) {
       toned, {0.0f, 0.0f}));
 }
 
-TEST(SplitToneShader, MatchesModel) {
-  const struct {
-    const char* name;
-    SplitToneParams record;
-  } cases[] = {
-      {"from settings", uniforms::split_tone_params(params_from(
-                            R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200,
-                                "split-tone-highlight-hue": 40, "split-tone-pivot": 0.5,
-                                "split-tone-highlight-strength": 0.7})"))},
-      {"protect neutrals", uniforms::split_tone_params(params_from(
-                               R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120,
-                                   "split-tone-highlight-hue": 300,
-                                   "split-tone-protect-neutrals": true})"))},
-      {"distinct offsets", with(kSplitZero, {{&SplitToneParams::shadowR, 0.12f},
-                                             {&SplitToneParams::shadowB, -0.07f},
-                                             {&SplitToneParams::shadowG, 0.03f},
-                                             {&SplitToneParams::highlightR, -0.05f},
-                                             {&SplitToneParams::highlightB, 0.09f},
-                                             {&SplitToneParams::highlightG, -0.11f},
-                                             {&SplitToneParams::midR, 0.08f}})},
-  };
-  // Lightness (max + min) from 0 to 2 in small steps, through every weight's ramp.
-  const Image src = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
-    const float t = float(x + 8 * y) / 31.0f;
-    return Rgba{t, t * t, 0.3f * t + 0.1f * float(x % 3), 1.0f};
-  });
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(effect("split_tone"), src, rec(c.record),
-                                    [&](Rgba p) { return model::split_tone(p, c.record); }));
-  }
-}
-
 // ---- colour wheels -------------------------------------------------------------------
 
 const ColorWheelsParams kNeutralWheels{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0};
@@ -424,26 +355,6 @@ TEST(ColorWheelsShader, GammaAtOrBelowZeroActsAsOneHundredth) {
   }
 }
 
-TEST(ColorWheelsShader, MatchesModel) {
-  const struct {
-    const char* name;
-    ColorWheelsParams record;
-  } cases[] = {
-      {"distinct per channel", {0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}},
-      {"from settings", uniforms::color_wheels_params(params_from(
-                            R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3,
-                                "gamma-g": 0.7, "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2,
-                                "gain-b": 1.0})"))},
-  };
-  const Image src = wide_probe();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pixel_local_matches(effect("color_wheels"), src, rec(c.record),
-                                    [&](Rgba p) { return model::color_wheels(p, c.record); },
-                                    {2e-4f, 2e-3f}));
-  }
-}
-
 // ---- colour space -------------------------------------------------------------------
 
 const ColorspaceParams kToLinear = uniforms::colorspace_params(false);
@@ -480,15 +391,8 @@ TEST(ColorspaceShader, LinearSegmentsReachUpToTheThresholds) {
   EXPECT_LT(to_srgb.at(0, 0).r, to_srgb.at(1, 0).r);
 }
 
-TEST(ColorspaceShader, MatchesModelIncludingValuesOutsideUnitRange) {
-  // Above 1 the power curves continue unclamped; below 0 the linear segments apply
-  // (the power branch's NaN is never selected).
-  const Image src = wide_probe();
-  for (const ColorspaceParams& record : {kToLinear, kToSrgb}) {
-    SCOPED_TRACE(record.direction);
-    EXPECT_TRUE(pixel_local_matches(effect("colorspace"), src, rec(record),
-                                    [&](Rgba p) { return model::colorspace(p, record); }, {2e-6f, 2e-3f}));
-  }
+TEST(ColorspaceShader, PowerCurveContinuesAboveOne) {
+  // Unclamped: 1.5 and 4 convert along the curve, not to 1.
   const Image bright = convert(row({grey(1.5f), grey(4.0f)}), kToLinear);
   EXPECT_NEAR(bright.at(0, 0).r, std::pow(1.555f / 1.055f, 2.4f), 2e-3f);
   EXPECT_GT(bright.at(1, 0).r, 20.0f);
@@ -545,18 +449,6 @@ TEST(Lut3dShader, AxesAreRedGreenBlue) {
   const Image src = in_range_probe();
   const Image want = model::map_pixels(src, [](Rgba c) { return Rgba{c.b, c.g, c.r, c.a}; });
   EXPECT_TRUE(images_near(lut(src, swap), want, {2e-4f, 1e-3f}));
-}
-
-TEST(Lut3dShader, MatchesModelBetweenLatticePoints) {
-  const auto curved = lattice_of([](float r, float g, float b) {
-    return model::Rgb{r * r, 1.0f - 0.5f * g + 0.2f * b, 0.3f * r + 0.6f * b * b - 0.1f};
-  });
-  const Image src = wide_probe();
-  // The model reads the lattice as the texture stores it.
-  std::vector<model::Rgb> stored = curved;
-  for (model::Rgb& e : stored) e = {half_round(e.r), half_round(e.g), half_round(e.b)};
-  EXPECT_TRUE(
-      images_near(lut(src, curved), model::map_pixels(src, [&](Rgba c) { return model::lut3d(c, stored); })));
 }
 
 }  // namespace

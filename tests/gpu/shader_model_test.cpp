@@ -1,0 +1,199 @@
+// Every effect function on the GPU against its CPU model, as one table: a row per
+// effect and case runs the effect's pass from the row's source images with the row's
+// record into a target of the row's size, and compares each pixel with the effect's
+// model (effect_models.h, the one the chain test runs) within the row's tolerance.
+// The behaviour each effect must show (identities, impulse spreads, borders, axis and
+// field order) is checked in shader_colour_test.cpp, shader_bloom_test.cpp and
+// shader_lens_test.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gpu/effect_models.h"
+#include "gpu/probe_images.h"
+#include "gpu/shader_compare.h"
+#include "renderer/pass_table.h"
+#include "renderer/uniforms.h"
+#include "support/params_from.h"
+
+namespace vesko::testing {
+namespace {
+
+using uniforms::ColorParams;
+using uniforms::ColorWheelsParams;
+using uniforms::SplitToneParams;
+
+// A row's record, made when its test runs: the records that read the render constants
+// must not parse them while the tests are only being listed (a death test checks when
+// they are first parsed).
+using MakeRecord = std::function<std::vector<float>()>;
+
+// A record given by its value.
+template <typename Record>
+MakeRecord fixed(const Record& record) {
+  return [floats = rec(record)] { return floats; };
+}
+
+struct ModelCase {
+  std::string_view effect;     // the effect function by its WGSL name, which also names its model
+  std::string_view name;       // the case
+  std::vector<Image> sources;  // the pass's source, then its further textures; uploaded as rgba16float
+  MakeRecord record;           // none where empty
+  uint32_t w, h;               // the target
+  Tolerance tol;
+  std::vector<model::Rgb> lattice = {};  // the 3D LUT as uploaded, where the effect reads one
+};
+
+std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" + std::string(c.name); }
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << test_name(c); }
+
+// The records that read the render constants.
+std::vector<float> fade_warm_grade() {
+  return rec(uniforms::color_params(
+      params_from(R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
+                      "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"),
+      render_constants()));
+}
+std::vector<float> all_settings_grade() {
+  return rec(uniforms::color_params(
+      params_from(R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
+                      "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"),
+      render_constants()));
+}
+
+// ---- the table ----------------------------------------------------------------------
+
+ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, MakeRecord record,
+              uint32_t w, uint32_t h, Tolerance tol, std::vector<model::Rgb> lattice = {}) {
+  return {effect, name, std::move(sources), std::move(record), w, h, tol, std::move(lattice)};
+}
+
+std::vector<ModelCase> model_cases() {
+  // Colour grade.
+  const Image in_range = in_range_probe();
+  const ColorParams neutral = uniforms::neutral_color_params();
+  const Tolerance grade_tol{3e-4f, 2e-3f};
+  // Split tone: lightness (max + min) from 0 to 2 in small steps, through every
+  // weight's ramp.
+  const Image lightness_ramp = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
+    const float t = float(x + 8 * y) / 31.0f;
+    return Rgba{t, t * t, 0.3f * t + 0.1f * float(x % 3), 1.0f};
+  });
+  const SplitToneParams distinct_offsets = with(SplitToneParams{}, {{&SplitToneParams::shadowR, 0.12f},
+                                                                    {&SplitToneParams::shadowB, -0.07f},
+                                                                    {&SplitToneParams::shadowG, 0.03f},
+                                                                    {&SplitToneParams::highlightR, -0.05f},
+                                                                    {&SplitToneParams::highlightB, 0.09f},
+                                                                    {&SplitToneParams::highlightG, -0.11f},
+                                                                    {&SplitToneParams::midR, 0.08f}});
+  // Colour wheels, colour space and the 3D LUT: values outside [0, 1] too. Above 1 the
+  // colour space's power curves continue unclamped; below 0 its linear segments apply
+  // (the power branch's NaN is never selected).
+  const Image wide = wide_probe();
+  const auto curved = lattice_of([](float r, float g, float b) {
+    return model::Rgb{r * r, 1.0f - 0.5f * g + 0.2f * b, 0.3f * r + 0.6f * b * b - 0.1f};
+  });
+
+  return {
+      row("color_grade", "gamma_2_2", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 2.2f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "gamma_0_45", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 0.45f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "contrast_and_brightness", {in_range},
+          fixed(with(neutral, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "lift_per_channel", {in_range},
+          fixed(with(
+              neutral,
+              {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})),
+          4, 3, grade_tol),
+      row("color_grade", "saturation_1_6", {in_range},
+          fixed(with(neutral, {{&ColorParams::saturation, 1.6f}})), 4, 3, grade_tol),
+      row("color_grade", "white_balance_3200K", {in_range},
+          fixed(with(neutral, {{&ColorParams::whiteBalance, 3200.0f}})), 4, 3, grade_tol),
+      row("color_grade", "white_balance_9000K", {in_range},
+          fixed(with(neutral, {{&ColorParams::whiteBalance, 9000.0f}})), 4, 3, grade_tol),
+      row("color_grade", "white_balance_6501K", {in_range},
+          fixed(with(neutral, {{&ColorParams::whiteBalance, 6501.0f}})), 4, 3, grade_tol),
+      row("color_grade", "white_balance_1500K", {in_range},
+          fixed(with(neutral, {{&ColorParams::whiteBalance, 1500.0f}})), 4, 3, grade_tol),
+      row("color_grade", "tint_minus_0_7", {in_range}, fixed(with(neutral, {{&ColorParams::tint, -0.7f}})), 4,
+          3, grade_tol),
+      row("color_grade", "bleach_0_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 0.5f}})),
+          4, 3, grade_tol),
+      // The bleach mix factor is not clamped.
+      row("color_grade", "bleach_1_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
+          4, 3, grade_tol),
+      row("color_grade", "fade_warm_from_settings", {in_range}, fade_warm_grade, 4, 3, grade_tol),
+      row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
+
+      row("split_tone", "from_settings", {lightness_ramp},
+          fixed(uniforms::split_tone_params(params_from(
+              R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
+                  "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"))),
+          8, 4, {2e-4f, 1e-3f}),
+      row("split_tone", "protect_neutrals", {lightness_ramp},
+          fixed(uniforms::split_tone_params(params_from(
+              R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
+                  "split-tone-protect-neutrals": true})"))),
+          8, 4, {2e-4f, 1e-3f}),
+      row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, {2e-4f, 1e-3f}),
+
+      row("color_wheels", "distinct_per_channel", {wide},
+          fixed(ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}), 4, 3,
+          {2e-4f, 2e-3f}),
+      row("color_wheels", "from_settings", {wide},
+          fixed(uniforms::color_wheels_params(params_from(
+              R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
+                  "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"))),
+          4, 3, {2e-4f, 2e-3f}),
+
+      row("colorspace", "to_linear", {wide}, fixed(uniforms::colorspace_params(false)), 4, 3, {2e-6f, 2e-3f}),
+      row("colorspace", "to_srgb", {wide}, fixed(uniforms::colorspace_params(true)), 4, 3, {2e-6f, 2e-3f}),
+
+      // Between the lattice points.
+      row("lut3d", "curved_lattice", {wide}, {}, 4, 3, {2e-4f, 1e-3f}, curved),
+  };
+}
+
+// ---- the test -----------------------------------------------------------------------
+
+class ShaderModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ShaderModel, MatchesTheCpuModel) {
+  const ModelCase& c = GetParam();
+  ASSERT_FALSE(c.sources.empty());
+  const std::vector<float> floats = c.record ? c.record() : std::vector<float>{};
+  PassRecord record;
+  ASSERT_LE(floats.size(), record.values.size());
+  std::copy(floats.begin(), floats.end(), record.values.begin());
+  record.count = static_cast<uint32_t>(floats.size());
+
+  std::vector<Input> sources;
+  for (const Image& image : c.sources) sources.push_back({&image});
+  const Image got = gpu_pass(effect(c.effect), sources, floats, c.w, c.h, WGPUTextureFormat_RGBA32Float,
+                             c.lattice.empty() ? nullptr : &c.lattice);
+
+  // The model reads the lattice as the texture stores it.
+  std::vector<model::Rgb> stored;
+  for (const model::Rgb& e : c.lattice) stored.push_back({half_round(e.r), half_round(e.g), half_round(e.b)});
+  model::PassInputs in{c.sources[0], {}, record, stored};
+  for (size_t i = 1; i < c.sources.size(); ++i) in.more.push_back(&c.sources[i]);
+  EXPECT_TRUE(images_near(got, model::run_effect(c.effect, in, c.w, c.h), c.tol));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, ShaderModel, ::testing::ValuesIn(model_cases()),
+                         [](const ::testing::TestParamInfo<ModelCase>& param) {
+                           return test_name(param.param);
+                         });
+
+}  // namespace
+}  // namespace vesko::testing
