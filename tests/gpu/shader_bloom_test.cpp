@@ -1,6 +1,6 @@
 // The bloom and halation shaders on the GPU: threshold, gaussian blur, scatter blur,
-// combine and screen blend, against the CPU model and against values that follow from
-// the formulas directly.
+// combine and screen blend, against values that follow from the formulas directly.
+// Their comparisons with the CPU model are rows of shader_model_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,18 +60,6 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
     EXPECT_NEAR(out.g, in.g * c.factor, tol);
     EXPECT_NEAR(out.b, in.b * c.factor, tol);
     EXPECT_EQ(out.a, 1.0f);
-  }
-}
-
-TEST(ThresholdShader, MatchesModel) {
-  const Image src = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
-    const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
-    return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
-  });
-  for (const ThresholdParams& record :
-       {uniforms::threshold_params(render_constants()), ThresholdParams{0.2f, 0.9f, 0, 0}}) {
-    EXPECT_TRUE(pixel_local_matches(effect("threshold"), src, rec(record),
-                                    [&](Rgba p) { return model::threshold(p, record); }));
   }
 }
 
@@ -147,29 +135,6 @@ TEST(GaussianBlurShader, BordersDoNotDarken) {
   }
 }
 
-TEST(GaussianBlurShader, MatchesModel) {
-  const BlurParams bloom = uniforms::bloom_blur_params(testing::params_from(R"({"bloom-radius": 300})"),
-                                                       render_constants(), {18, 14, 1}, false);
-  const struct {
-    const char* name;
-    BlurParams record;
-  } cases[] = {
-      {"horizontal sigma 1.5", {1.0f / 9.0f, 0.0f, 1.5f, 0.0f}},
-      {"diagonal sigma 0.7", {1.0f / 9.0f, 1.0f / 7.0f, 0.7f, 0.0f}},
-      {"half-texel steps", {0.5f / 9.0f, 0.0f, 2.0f, 0.0f}},
-      {"bloom record, vertical", bloom},
-  };
-  const Image src = half_image_of(9, 7, [](uint32_t x, uint32_t y) {
-    return Rgba{float((x * 5 + y * 3) % 9) / 8.0f, x == 4 && y == 3 ? 4.0f : 0.1f * float(y), float(x) / 8.0f,
-                1.0f};
-  });
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record), 9, 7,
-                             [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
-  }
-}
-
 // ---- scatter blur --------------------------------------------------------------------
 
 // The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
@@ -213,19 +178,6 @@ TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
   EXPECT_GT(out.at(13, 1).g, out.at(13, 1).b);
 }
 
-TEST(ScatterBlurShader, MatchesModel) {
-  const Image wide = gradient(21, 3, 0.5f);
-  const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
-    return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
-  });
-  const ScatterBlurParams vertical = scatter_record(false);
-  const ScatterBlurParams custom{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f};
-  EXPECT_TRUE(pass_matches(effect("scatter_blur"), {{&wide}}, rec(custom), 21, 3,
-                           [&](Vec2 uv) { return model::scatter_blur(wide, uv, custom); }));
-  EXPECT_TRUE(pass_matches(effect("scatter_blur"), {{&tall}}, rec(vertical), 3, 21,
-                           [&](Vec2 uv) { return model::scatter_blur(tall, uv, vertical); }));
-}
-
 // ---- combine ---------------------------------------------------------------------------
 
 Image combine(const Image& base, const Image& scatter, const Image& core, const CombineParams& record) {
@@ -259,19 +211,12 @@ TEST(CombineShader, AddsTheRingWithoutClamping) {
   EXPECT_GT(out.at(5, 0).r, 1.5f);
 }
 
-TEST(CombineShader, MatchesModelWithHalfSizeScatterAndCore) {
+TEST(CombineShader, HalationRecordSubtractsTheWholeCore) {
+  // The writer's record for halation amount 0.4 has ring 1, so the table's combine row
+  // in shader_model_test.cpp exercises the ring.
   const CombineParams record =
       uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"), render_constants());
   ASSERT_EQ(record.ring, 1.0f);
-  const Image base = gradient(8, 6, 0.5f);
-  const Image scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
-    return Rgba{0.9f - 0.2f * float(x), 0.3f * float(y), 0.5f, 1.0f};
-  });
-  const Image core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
-    return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
-  });
-  EXPECT_TRUE(pass_matches(effect("combine"), {{&base}, {&scatter}, {&core}}, rec(record), 8, 6,
-                           [&](Vec2 uv) { return model::combine(base, scatter, core, uv, record); }));
 }
 
 // ---- screen blend --------------------------------------------------------------------
@@ -322,41 +267,6 @@ TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
     SCOPED_TRACE(c.hue);
     EXPECT_TRUE(images_near(blend(base, overlay, {0.8f, c.hue, 1.0f, 0.0f}),
                             blend(base, overlay, {0.8f, c.same_as, 1.0f, 0.0f}), {2e-6f, 0.0f}));
-  }
-}
-
-TEST(ScreenBlendShader, MatchesModel) {
-  const Image base = gradient(8, 6, 0.5f);
-  const Image overlay = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
-    return Rgba{0.12f * float(x), 0.8f - 0.1f * float(y), float((x + y) % 3) / 2.0f, 1.0f};
-  });
-  const Image half_overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
-    return Rgba{0.3f * float(x), 0.5f, 0.4f * float(y), 1.0f};
-  });
-  const struct {
-    const char* name;
-    const Image* overlay;
-    BlendParams record;
-  } cases[] = {
-      {"hue 200, half tint", &overlay, {0.7f, 200.0f, 0.5f, 0.0f}},
-      {"tint above 1 clamped", &overlay, {1.0f, 90.0f, 2.0f, 0.0f}},
-      {"no tint", &overlay, {0.4f, 330.0f, 0.0f, 0.0f}},
-      {"negative tint is none", &overlay, {0.6f, 45.0f, -1.0f, 0.0f}},
-      {"hue just below 0 wraps to red", &overlay, {1.0f, -1e-6f, 1.0f, 0.0f}},
-      {"half-size overlay, bloom record", &half_overlay,
-       uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.25})"))},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {c.overlay}}, rec(c.record), 8, 6,
-                             [&](Vec2 uv) { return model::screen_blend(base, *c.overlay, uv, c.record); }));
-  }
-  // One hue per sector of the conversion.
-  for (float hue : {10.0f, 70.0f, 130.0f, 190.0f, 250.0f, 310.0f}) {
-    SCOPED_TRACE(hue);
-    const BlendParams record{1.0f, hue, 1.0f, 0.0f};
-    EXPECT_TRUE(pass_matches(effect("screen_blend"), {{&base}, {&overlay}}, rec(record), 8, 6,
-                             [&](Vec2 uv) { return model::screen_blend(base, overlay, uv, record); }));
   }
 }
 

@@ -26,9 +26,13 @@
 namespace vesko::testing {
 namespace {
 
+using uniforms::BlendParams;
+using uniforms::BlurParams;
 using uniforms::ColorParams;
 using uniforms::ColorWheelsParams;
+using uniforms::ScatterBlurParams;
 using uniforms::SplitToneParams;
+using uniforms::ThresholdParams;
 
 // A row's record, made when its test runs: the records that read the render constants
 // must not parse them while the tests are only being listed (a death test checks when
@@ -69,6 +73,21 @@ std::vector<float> all_settings_grade() {
       render_constants()));
 }
 
+std::vector<float> halation_threshold() { return rec(uniforms::threshold_params(render_constants())); }
+// The bloom's vertical blur of an 18 x 14 frame (half size 9 x 7).
+std::vector<float> bloom_blur_vertical() {
+  return rec(uniforms::bloom_blur_params(params_from(R"({"bloom-radius": 300})"), render_constants(),
+                                         {18, 14, 1}, false));
+}
+// The halation's vertical scatter of a 42 x 6 frame (half size 21 x 3), base sigma 1.
+std::vector<float> halation_scatter_vertical() {
+  return rec(uniforms::scatter_params(params_from(R"({"halation-radius": 360})"), render_constants(),
+                                      {42, 6, 1}, false));
+}
+std::vector<float> halation_combine() {
+  return rec(uniforms::combine_params(params_from(R"({"halation-amount": 0.4})"), render_constants()));
+}
+
 // ---- the table ----------------------------------------------------------------------
 
 ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, MakeRecord record,
@@ -77,6 +96,8 @@ ModelCase row(std::string_view effect, std::string_view name, std::vector<Image>
 }
 
 std::vector<ModelCase> model_cases() {
+  const Tolerance tol{2e-4f, 1e-3f};  // most rows'
+
   // Colour grade.
   const Image in_range = in_range_probe();
   const ColorParams neutral = uniforms::neutral_color_params();
@@ -100,6 +121,37 @@ std::vector<ModelCase> model_cases() {
   const Image wide = wide_probe();
   const auto curved = lattice_of([](float r, float g, float b) {
     return model::Rgb{r * r, 1.0f - 0.5f * g + 0.2f * b, 0.3f * r + 0.6f * b * b - 0.1f};
+  });
+
+  // Threshold: the largest channel from 0.5 to 1 over the image.
+  const Image threshold_ramp = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
+    const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
+    return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
+  });
+  // Gaussian blur: a bright texel in the middle of a patterned image.
+  const Image blur_probe = half_image_of(9, 7, [](uint32_t x, uint32_t y) {
+    return Rgba{float((x * 5 + y * 3) % 9) / 8.0f, x == 4 && y == 3 ? 4.0f : 0.1f * float(y), float(x) / 8.0f,
+                1.0f};
+  });
+  // Scatter blur: a wide gradient, and a tall image with a bright row and stripes.
+  const Image wide_gradient = gradient(21, 3, 0.5f);
+  const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
+    return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
+  });
+  // Combine: a full-size base with half-size scatter and core; screen blend: the same
+  // base with a full-size and a half-size overlay.
+  const Image base = gradient(8, 6, 0.5f);
+  const Image half_scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{0.9f - 0.2f * float(x), 0.3f * float(y), 0.5f, 1.0f};
+  });
+  const Image half_core = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{x == 1 ? 1.2f : 0.0f, 0.25f, 0.1f * float(x + y), 1.0f};
+  });
+  const Image overlay = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
+    return Rgba{0.12f * float(x), 0.8f - 0.1f * float(y), float((x + y) % 3) / 2.0f, 1.0f};
+  });
+  const Image half_overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
+    return Rgba{0.3f * float(x), 0.5f, 0.4f * float(y), 1.0f};
   });
 
   return {
@@ -139,13 +191,13 @@ std::vector<ModelCase> model_cases() {
           fixed(uniforms::split_tone_params(params_from(
               R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
                   "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"))),
-          8, 4, {2e-4f, 1e-3f}),
+          8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
           fixed(uniforms::split_tone_params(params_from(
               R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
                   "split-tone-protect-neutrals": true})"))),
-          8, 4, {2e-4f, 1e-3f}),
-      row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, {2e-4f, 1e-3f}),
+          8, 4, tol),
+      row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, tol),
 
       row("color_wheels", "distinct_per_channel", {wide},
           fixed(ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}), 4, 3,
@@ -160,7 +212,51 @@ std::vector<ModelCase> model_cases() {
       row("colorspace", "to_srgb", {wide}, fixed(uniforms::colorspace_params(true)), 4, 3, {2e-6f, 2e-3f}),
 
       // Between the lattice points.
-      row("lut3d", "curved_lattice", {wide}, {}, 4, 3, {2e-4f, 1e-3f}, curved),
+      row("lut3d", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
+
+      row("threshold", "render_constants", {threshold_ramp}, halation_threshold, 8, 4, tol),
+      row("threshold", "low_0_2_high_0_9", {threshold_ramp}, fixed(ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4,
+          tol),
+
+      row("gaussian_blur", "horizontal_sigma_1_5", {blur_probe},
+          fixed(BlurParams{1.0f / 9.0f, 0.0f, 1.5f, 0.0f}), 9, 7, tol),
+      row("gaussian_blur", "diagonal_sigma_0_7", {blur_probe},
+          fixed(BlurParams{1.0f / 9.0f, 1.0f / 7.0f, 0.7f, 0.0f}), 9, 7, tol),
+      row("gaussian_blur", "half_texel_steps", {blur_probe}, fixed(BlurParams{0.5f / 9.0f, 0.0f, 2.0f, 0.0f}),
+          9, 7, tol),
+      row("gaussian_blur", "bloom_record_vertical", {blur_probe}, bloom_blur_vertical, 9, 7, tol),
+
+      row("scatter_blur", "custom_horizontal", {wide_gradient},
+          fixed(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f}), 21, 3,
+          tol),
+      row("scatter_blur", "halation_record_vertical", {tall}, halation_scatter_vertical, 3, 21, tol),
+
+      row("combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine, 8, 6,
+          tol),
+
+      row("screen_blend", "hue_200_half_tint", {base, overlay}, fixed(BlendParams{0.7f, 200.0f, 0.5f, 0.0f}),
+          8, 6, tol),
+      row("screen_blend", "tint_above_1_clamped", {base, overlay},
+          fixed(BlendParams{1.0f, 90.0f, 2.0f, 0.0f}), 8, 6, tol),
+      row("screen_blend", "no_tint", {base, overlay}, fixed(BlendParams{0.4f, 330.0f, 0.0f, 0.0f}), 8, 6,
+          tol),
+      row("screen_blend", "negative_tint_is_none", {base, overlay},
+          fixed(BlendParams{0.6f, 45.0f, -1.0f, 0.0f}), 8, 6, tol),
+      row("screen_blend", "hue_just_below_0_wraps_to_red", {base, overlay},
+          fixed(BlendParams{1.0f, -1e-6f, 1.0f, 0.0f}), 8, 6, tol),
+      row("screen_blend", "half_size_overlay_bloom_record", {base, half_overlay},
+          fixed(uniforms::blend_params(params_from(R"({"bloom-amount": 0.25})"))), 8, 6, tol),
+      // One hue per sector of the conversion.
+      row("screen_blend", "hue_10", {base, overlay}, fixed(BlendParams{1.0f, 10.0f, 1.0f, 0.0f}), 8, 6, tol),
+      row("screen_blend", "hue_70", {base, overlay}, fixed(BlendParams{1.0f, 70.0f, 1.0f, 0.0f}), 8, 6, tol),
+      row("screen_blend", "hue_130", {base, overlay}, fixed(BlendParams{1.0f, 130.0f, 1.0f, 0.0f}), 8, 6,
+          tol),
+      row("screen_blend", "hue_190", {base, overlay}, fixed(BlendParams{1.0f, 190.0f, 1.0f, 0.0f}), 8, 6,
+          tol),
+      row("screen_blend", "hue_250", {base, overlay}, fixed(BlendParams{1.0f, 250.0f, 1.0f, 0.0f}), 8, 6,
+          tol),
+      row("screen_blend", "hue_310", {base, overlay}, fixed(BlendParams{1.0f, 310.0f, 1.0f, 0.0f}), 8, 6,
+          tol),
   };
 }
 
