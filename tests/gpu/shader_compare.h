@@ -78,14 +78,6 @@ struct Tolerance {
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol = {});
 
-// The GPU pass of a pixel-local shader over `src` against the model applied per texel.
-template <typename F>
-::testing::AssertionResult pixel_local_matches(const StageShader& stage, const Image& src,
-                                               const std::vector<float>& record, F model_fn,
-                                               Tolerance tol = {}) {
-  return images_near(gpu_pass(stage, src, record), model::map_pixels(src, model_fn), tol);
-}
-
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
 ::testing::AssertionResult pass_matches(const StageShader& stage, const std::vector<Input>& sources,

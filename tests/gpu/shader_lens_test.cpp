@@ -1,7 +1,7 @@
 // The lens and film-texture shaders on the GPU: chromatic aberration, grain, vignette
-// and camera shake, against the CPU model and against values that follow from the
-// formulas directly. Grain is compared value for value only where the model's notes
-// allow it; elsewhere its noise-independent properties are checked.
+// and camera shake, against values that follow from the formulas directly; grain by
+// its noise-independent properties. Their comparisons with the CPU model (grain's only
+// where the model's notes allow it) are rows of shader_model_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,22 +10,12 @@
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
 #include "renderer/uniforms.h"
-#include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::AberrationParams;
 using uniforms::GrainParams;
-using uniforms::ShakeParams;
 using uniforms::VignetteParams;
-
-template <typename Record, typename F>
-::testing::AssertionResult matches(const StageShader& stage, const Image& src, const Record& record,
-                                   F model_fn, Tolerance tol = {}) {
-  return pass_matches(
-      stage, {{&src}}, rec(record), src.w, src.h, [&](Vec2 uv) { return model_fn(src, uv, record); }, tol);
-}
 
 // ---- chromatic aberration ------------------------------------------------------------
 
@@ -54,16 +44,6 @@ TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   }
   EXPECT_NEAR(out.at(0, 0).r, src.at(0, 0).r, 1e-6f);
   EXPECT_NEAR(out.at(8, 6).r, src.at(8, 6).r, 1e-6f);
-}
-
-TEST(AberrationShader, MatchesModel) {
-  const Image src = gradient(9, 7);
-  const AberrationParams from_settings = uniforms::aberration_params(params_from(R"({"aberration": 10})"));
-  for (const AberrationParams& record :
-       {from_settings, AberrationParams{0.05f, 0, 0, 0}, AberrationParams{-0.15f, 0, 0, 0}}) {
-    SCOPED_TRACE(record.offset);
-    EXPECT_TRUE(matches(effect("aberration"), src, record, model::aberration));
-  }
 }
 
 // ---- grain ---------------------------------------------------------------------------
@@ -169,27 +149,6 @@ TEST(GrainShader, StatisticsAtAnArbitraryTime) {
   }
 }
 
-TEST(GrainShader, MatchesModelWhereTheNoiseIsReproducible) {
-  // Power-of-two images, a size without a rational relation to the pixel grid, and a
-  // time whose jitter is whole: the conditions under which the hash agrees bit for bit.
-  const float kSizeIrrational = 0.41421356f;
-  const struct {
-    const char* name;
-    uint32_t w, h;
-    GrainParams record;
-  } cases[] = {
-      {"time 0, iso 400", 8, 8, {kSizeIrrational, 0.3f, 0.0f, 400.0f}},
-      {"time 1000, iso 1600", 16, 8, {kSizeIrrational, 0.3f, 1000.0f, 1600.0f}},
-      {"time 0, colour noise, full", 16, 16, {kSizeIrrational, 1.0f, 0.0f, 3200.0f}},
-      {"time 1000, mono", 8, 16, {kSizeIrrational, 0.0f, 1000.0f, 800.0f}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Image src = ramp(c.w, c.h);
-    EXPECT_TRUE(matches(effect("grain"), src, c.record, model::grain, {2e-4f, 1e-3f}));
-  }
-}
-
 // ---- vignette ------------------------------------------------------------------------
 
 Image vignette(const Image& src, const VignetteParams& record) {
@@ -236,17 +195,6 @@ TEST(VignetteShader, AspectScalesTheVerticalDistance) {
   EXPECT_GT(squashed.at(7, 4).r, round.at(7, 4).r + 0.05f);
 }
 
-TEST(VignetteShader, MatchesModel) {
-  const Image src = gradient(9, 7);
-  const VignetteParams from_settings =
-      uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"));
-  for (const VignetteParams& record :
-       {from_settings, VignetteParams{1.2f, 0.75f, 0, 0}, VignetteParams{2.5f, 1.5f, 0, 0}}) {
-    SCOPED_TRACE(record.angle);
-    EXPECT_TRUE(matches(effect("vignette"), src, record, model::vignette));
-  }
-}
-
 // ---- camera shake --------------------------------------------------------------------
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
@@ -265,24 +213,6 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));
   EXPECT_TRUE(images_near(out, want, {1e-4f, 1e-4f}));
-}
-
-TEST(CameraShakeShader, MatchesModel) {
-  const Image src = gradient(8, 6);
-  const Params settings = params_from(R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})");
-  const struct {
-    const char* name;
-    ShakeParams record;
-  } cases[] = {
-      {"frame 0", {0.07f, 60.0f, 78.0f, 0.0f}},
-      {"frame 5 from settings", uniforms::shake_params(settings, {8, 6, 5})},
-      {"frame 40 from settings", uniforms::shake_params(settings, {8, 6, 40})},
-      {"large amplitude clamps to the border", {0.6f, 3.0f, 3.9f, 2.0f}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(matches(effect("camera_shake"), src, c.record, model::camera_shake));
-  }
 }
 
 }  // namespace

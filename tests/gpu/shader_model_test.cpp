@@ -26,13 +26,17 @@
 namespace vesko::testing {
 namespace {
 
+using uniforms::AberrationParams;
 using uniforms::BlendParams;
 using uniforms::BlurParams;
 using uniforms::ColorParams;
 using uniforms::ColorWheelsParams;
+using uniforms::GrainParams;
 using uniforms::ScatterBlurParams;
+using uniforms::ShakeParams;
 using uniforms::SplitToneParams;
 using uniforms::ThresholdParams;
+using uniforms::VignetteParams;
 
 // A row's record, made when its test runs: the records that read the render constants
 // must not parse them while the tests are only being listed (a death test checks when
@@ -115,15 +119,13 @@ std::vector<ModelCase> model_cases() {
                                                                     {&SplitToneParams::highlightB, 0.09f},
                                                                     {&SplitToneParams::highlightG, -0.11f},
                                                                     {&SplitToneParams::midR, 0.08f}});
-  // Colour wheels, colour space and the 3D LUT: values outside [0, 1] too. Above 1 the
-  // colour space's power curves continue unclamped; below 0 its linear segments apply
-  // (the power branch's NaN is never selected).
+  // Colour wheels, colour space and the 3D LUT: values outside [0, 1] too.
   const Image wide = wide_probe();
   const auto curved = lattice_of([](float r, float g, float b) {
     return model::Rgb{r * r, 1.0f - 0.5f * g + 0.2f * b, 0.3f * r + 0.6f * b * b - 0.1f};
   });
 
-  // Threshold: the largest channel from 0.5 to 1 over the image.
+  // Threshold.
   const Image threshold_ramp = half_image_of(8, 4, [](uint32_t x, uint32_t y) {
     const float t = float(x + 8 * y) / 31.0f;  // 0 to 1 over the image
     return Rgba{0.5f + 0.5f * t, 0.9f * t, 1.1f * (1.0f - t), 0.4f};
@@ -153,6 +155,13 @@ std::vector<ModelCase> model_cases() {
   const Image half_overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
     return Rgba{0.3f * float(x), 0.5f, 0.4f * float(y), 1.0f};
   });
+
+  // Grain, on power-of-two images, with a size without a rational relation to the
+  // pixel grid and a time whose jitter is whole: the conditions under which the hash
+  // agrees bit for bit (cpu_model.h).
+  const float size_irrational = 0.41421356f;
+  // Camera shake: the records of a 0.5 amount at rate 2.
+  const Params shake = params_from(R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})");
 
   return {
       row("color_grade", "gamma_2_2", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 2.2f}})), 4, 3,
@@ -208,6 +217,8 @@ std::vector<ModelCase> model_cases() {
                   "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"))),
           4, 3, {2e-4f, 2e-3f}),
 
+      // Above 1 the power curves continue unclamped; below 0 the linear segments apply
+      // (the power branch's NaN is never selected).
       row("colorspace", "to_linear", {wide}, fixed(uniforms::colorspace_params(false)), 4, 3, {2e-6f, 2e-3f}),
       row("colorspace", "to_srgb", {wide}, fixed(uniforms::colorspace_params(true)), 4, 3, {2e-6f, 2e-3f}),
 
@@ -257,6 +268,38 @@ std::vector<ModelCase> model_cases() {
           tol),
       row("screen_blend", "hue_310", {base, overlay}, fixed(BlendParams{1.0f, 310.0f, 1.0f, 0.0f}), 8, 6,
           tol),
+
+      row("aberration", "from_settings", {gradient(9, 7)},
+          fixed(uniforms::aberration_params(params_from(R"({"aberration": 10})"))), 9, 7, tol),
+      row("aberration", "offset_0_05", {gradient(9, 7)}, fixed(AberrationParams{0.05f, 0, 0, 0}), 9, 7, tol),
+      row("aberration", "offset_minus_0_15", {gradient(9, 7)}, fixed(AberrationParams{-0.15f, 0, 0, 0}), 9, 7,
+          tol),
+
+      row("grain", "time_0_iso_400", {ramp(8, 8)}, fixed(GrainParams{size_irrational, 0.3f, 0.0f, 400.0f}), 8,
+          8, tol),
+      row("grain", "time_1000_iso_1600", {ramp(16, 8)},
+          fixed(GrainParams{size_irrational, 0.3f, 1000.0f, 1600.0f}), 16, 8, tol),
+      row("grain", "time_0_colour_noise_full", {ramp(16, 16)},
+          fixed(GrainParams{size_irrational, 1.0f, 0.0f, 3200.0f}), 16, 16, tol),
+      row("grain", "time_1000_mono", {ramp(8, 16)},
+          fixed(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
+
+      row("vignette", "from_settings", {gradient(9, 7)},
+          fixed(uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"))),
+          9, 7, tol),
+      row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, fixed(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
+          7, tol),
+      row("vignette", "angle_2_5_aspect_1_5", {gradient(9, 7)}, fixed(VignetteParams{2.5f, 1.5f, 0, 0}), 9, 7,
+          tol),
+
+      row("camera_shake", "frame_0", {gradient(8, 6)}, fixed(ShakeParams{0.07f, 60.0f, 78.0f, 0.0f}), 8, 6,
+          tol),
+      row("camera_shake", "frame_5_from_settings", {gradient(8, 6)},
+          fixed(uniforms::shake_params(shake, {8, 6, 5})), 8, 6, tol),
+      row("camera_shake", "frame_40_from_settings", {gradient(8, 6)},
+          fixed(uniforms::shake_params(shake, {8, 6, 40})), 8, 6, tol),
+      row("camera_shake", "large_amplitude_clamps_to_the_border", {gradient(8, 6)},
+          fixed(ShakeParams{0.6f, 3.0f, 3.9f, 2.0f}), 8, 6, tol),
   };
 }
 
