@@ -30,12 +30,9 @@ using uniforms::AberrationParams;
 using uniforms::BlendParams;
 using uniforms::BlurParams;
 using uniforms::ColorParams;
-using uniforms::ColorWheelsParams;
 using uniforms::GrainParams;
-using uniforms::ScatterBlurParams;
 using uniforms::ShakeParams;
 using uniforms::SplitToneParams;
-using uniforms::ThresholdParams;
 using uniforms::VignetteParams;
 
 // A row's record, made when its test runs: the records that read the render constants
@@ -209,8 +206,8 @@ std::vector<ModelCase> model_cases() {
       row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, tol),
 
       row("color_wheels", "distinct_per_channel", {wide},
-          fixed(ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}), 4, 3,
-          {2e-4f, 2e-3f}),
+          fixed(uniforms::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}),
+          4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
           fixed(uniforms::color_wheels_params(params_from(
               R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
@@ -226,8 +223,8 @@ std::vector<ModelCase> model_cases() {
       row("lut3d", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
 
       row("threshold", "render_constants", {threshold_ramp}, halation_threshold, 8, 4, tol),
-      row("threshold", "low_0_2_high_0_9", {threshold_ramp}, fixed(ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4,
-          tol),
+      row("threshold", "low_0_2_high_0_9", {threshold_ramp},
+          fixed(uniforms::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
       row("gaussian_blur", "horizontal_sigma_1_5", {blur_probe},
           fixed(BlurParams{1.0f / 9.0f, 0.0f, 1.5f, 0.0f}), 9, 7, tol),
@@ -238,8 +235,9 @@ std::vector<ModelCase> model_cases() {
       row("gaussian_blur", "bloom_record_vertical", {blur_probe}, bloom_blur_vertical, 9, 7, tol),
 
       row("scatter_blur", "custom_horizontal", {wide_gradient},
-          fixed(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f, 0.6f}), 21, 3,
-          tol),
+          fixed(uniforms::ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f,
+                                            0.6f}),
+          21, 3, tol),
       row("scatter_blur", "halation_record_vertical", {tall}, halation_scatter_vertical, 3, 21, tol),
 
       row("combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine, 8, 6,
