@@ -11,9 +11,9 @@ struct Frag {
 };
 
 // How the renderer hands a blur its kernel: the taps at +i and -i share weights[i],
-// whose layout the blur declares after this header. When the taps fall on the centres
-// of the source's texels, `step` is that whole-texel offset and they are read without
-// filtering; otherwise `step` is zero and they are sampled at uv + direction * i.
+// whose layout the blur declares after this header, and are sampled at
+// uv +- direction * i. `step` is the whole-texel offset of a tap when the taps fall on
+// texel centres (those kernels run as compute steps instead), else zero.
 struct KernelHeader {
   direction: vec2f,
   step: vec2i,

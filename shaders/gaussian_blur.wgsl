@@ -21,23 +21,12 @@ fn blur_weight(k: ptr<uniform, BlurKernel>, i: i32) -> f32 {
 }
 
 fn gaussian_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, BlurKernel>) -> vec4f {
-  var color: vec3f;
-  if (any((*k).header.step != vec2i(0))) {
-    let last = vec2i(textureDimensions(src)) - 1;
-    color = blur_weight(k, 0) * textureLoad(src, f.pixel, 0).rgb;
-    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
-      let a = textureLoad(src, clamp(f.pixel + (*k).header.step * i, vec2i(0), last), 0).rgb;
-      let b = textureLoad(src, clamp(f.pixel - (*k).header.step * i, vec2i(0), last), 0).rgb;
-      color = color + blur_weight(k, i) * (a + b);
-    }
-  } else {
-    color = blur_weight(k, 0) * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
-    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
-      let d = (*k).header.direction * f32(i);
-      let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
-      let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
-      color = color + blur_weight(k, i) * (a + b);
-    }
+  var color = blur_weight(k, 0) * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
+  for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+    let d = (*k).header.direction * f32(i);
+    let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
+    let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
+    color = color + blur_weight(k, i) * (a + b);
   }
   return vec4f(color, 1.0);
 }

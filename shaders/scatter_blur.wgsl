@@ -18,23 +18,12 @@ struct ScatterKernel {
 };
 
 fn scatter_blur(src: texture_2d<f32>, samp: sampler, f: Frag, k: ptr<uniform, ScatterKernel>) -> vec4f {
-  var color: vec3f;
-  if (any((*k).header.step != vec2i(0))) {
-    let last = vec2i(textureDimensions(src)) - 1;
-    color = (*k).weights[0].rgb * textureLoad(src, f.pixel, 0).rgb;
-    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
-      let a = textureLoad(src, clamp(f.pixel + (*k).header.step * i, vec2i(0), last), 0).rgb;
-      let b = textureLoad(src, clamp(f.pixel - (*k).header.step * i, vec2i(0), last), 0).rgb;
-      color = color + (*k).weights[i].rgb * (a + b);
-    }
-  } else {
-    color = (*k).weights[0].rgb * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
-    for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
-      let d = (*k).header.direction * f32(i);
-      let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
-      let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
-      color = color + (*k).weights[i].rgb * (a + b);
-    }
+  var color = (*k).weights[0].rgb * textureSampleLevel(src, samp, f.uv, 0.0).rgb;
+  for (var i: i32 = 1; i <= (*k).header.radius; i = i + 1) {
+    let d = (*k).header.direction * f32(i);
+    let a = textureSampleLevel(src, samp, f.uv + d, 0.0).rgb;
+    let b = textureSampleLevel(src, samp, f.uv - d, 0.0).rgb;
+    color = color + (*k).weights[i].rgb * (a + b);
   }
   return vec4f(color, 1.0);
 }

@@ -105,14 +105,12 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
   }
 }
 
-// Each buffer holds its pass's record; the blurs' records reach the GPU as per-tap kernels.
+// Each buffer holds its pass's record. A blur's buffer, holding its per-tap kernel, is
+// made only if the blur falls back to a fragment pass (create_blur_passes).
 void GpuRenderer::create_uniforms() {
   for (Pass pass : plan_) {
-    if (!pass->record.make) continue;
-    uint64_t size = pass->record.size;
-    if (pass->shader->form == RecordForm::GaussianKernel) size = sizeof(BlurKernel);
-    if (pass->shader->form == RecordForm::ScatterKernel) size = sizeof(ScatterKernel);
-    uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
+    if (!pass->record.make || pass->shader->form != RecordForm::Plain) continue;
+    uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, pass->record.size, kUniformUsage);
   }
 }
 
@@ -179,7 +177,12 @@ void GpuRenderer::create_blur_passes() {
         make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->shader->form,
                        r.values.data(), half, views_[static_cast<size_t>(g.source)].get(),
                        views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
-    if (!encoded_[i].blur) encoded_[i] = fragment_pass(g);
+    if (!encoded_[i].blur) {
+      const uint64_t size =
+          pass->shader->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
+      uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
+      encoded_[i] = fragment_pass(g);
+    }
   }
 }
 
@@ -191,8 +194,10 @@ void GpuRenderer::write_records(bool all) {
   const uniforms::FrameInfo frame{width_, height_, frame_index_};
   const Extent half{half_size(width_), half_size(height_)};
   for (Pass pass : plan_) {
-    if (!pass->record.make || !(all || pass->per_frame)) continue;
-    WGPUBuffer buffer = uniforms_.at(pass).get();
+    // Blurs that run as compute steps have their kernels baked in and no buffer.
+    const auto found = uniforms_.find(pass);
+    if (found == uniforms_.end() || !(all || pass->per_frame)) continue;
+    WGPUBuffer buffer = found->second.get();
     const PassRecord r = pass_record(pass, params_, frame);
     if (pass->shader->form == RecordForm::Plain) {
       wgpuQueueWriteBuffer(queue, buffer, 0, r.values.data(), sizeof(float) * r.count);
