@@ -21,8 +21,9 @@ fn linear_to_srgb(c: vec3f) -> vec3f {
   return select(hi, lo, c <= vec3f(0.0031308));
 }
 
+// The renderer calls the curve of the pass's direction directly; this form, which
+// reads the direction, is the one a record that may change would need.
 fn colorspace(color: vec4f, params: ColorspaceParams) -> vec4f {
-  // The direction is the same for every pixel, so only one curve is evaluated.
   if (params.direction > 0.5) {
     return vec4f(linear_to_srgb(color.rgb), color.a);
   }

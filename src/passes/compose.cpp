@@ -20,7 +20,7 @@ std::string binding_line(size_t index, std::string_view declaration) {
 
 }  // namespace
 
-ComposedShader compose_shader(const std::vector<const StageShader*>& stages, FirstRead first_read) {
+ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRead first_read) {
   if (stages.empty()) throw std::logic_error("a composed pass needs at least one effect");
   ComposedShader out;
   out.bindings = {BindingKind::Texture2d, BindingKind::Sampler};
@@ -28,8 +28,8 @@ ComposedShader compose_shader(const std::vector<const StageShader*>& stages, Fir
   std::string& w = out.wgsl;
   w += shaders::fragment_input_wgsl;
   std::vector<const std::string_view*> included;
-  for (const StageShader* stage : stages) {
-    const StageShader& s = *stage;
+  for (const ComposedStage& stage : stages) {
+    const StageShader& s = *stage.shader;
     if (std::find(included.begin(), included.end(), s.library) != included.end()) continue;
     included.push_back(s.library);
     w += '\n';
@@ -39,11 +39,12 @@ ComposedShader compose_shader(const std::vector<const StageShader*>& stages, Fir
   std::string bindings = binding_line(0, " src: texture_2d<f32>") + binding_line(1, " samp: sampler");
   std::string body;
   for (size_t i = 0; i < stages.size(); ++i) {
-    const StageShader& s = *stages[i];
+    const StageShader& s = *stages[i].shader;
     if (s.reads_source && i > 0) {
       throw std::logic_error(std::string(s.name) + " reads its source and must start a pass");
     }
-    std::string call(s.call);
+    const float* fixed = stages[i].fixed_record;
+    std::string call = s.call_for && fixed ? s.call_for(fixed) : std::string(s.call);
     for (int t = 0; t < s.textures; ++t) {
       const size_t index = out.bindings.size();
       const std::string name = "t" + std::to_string(index);

@@ -23,7 +23,14 @@ struct ComposedShader {
   std::vector<BindingKind> bindings;
 };
 
+// One effect of a composed pass, with its record when the record is the same on every
+// frame, so that the effect can be compiled for it (StageShader::call_for).
+struct ComposedStage {
+  const StageShader* shader;
+  const float* fixed_record = nullptr;
+};
+
 // `stages` runs in order; only the first may read the source itself.
-ComposedShader compose_shader(const std::vector<const StageShader*>& stages, FirstRead first_read);
+ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRead first_read);
 
 }  // namespace vesko

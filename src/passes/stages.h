@@ -3,6 +3,7 @@
 // bound and how a composed pass calls it. "What to draw" (which logical passes run, with
 // which records) lives in the renderer's pass table, which defines one of these for
 // each effect; this is only the WGSL side of it.
+#include <string>
 #include <string_view>
 
 namespace vesko {
@@ -24,6 +25,12 @@ struct StageShader {
   // further textures and {p} the record.
   std::string_view call;
   RecordForm form;
+  // Where set, the call for a record that stays the same for the whole run. The software
+  // rasteriser runs both sides of every branch, even one that every pixel takes the same
+  // way, so a branch on such a record is decided here instead: the shader compiler then
+  // drops the side never taken. The result must compute what `call` does with that
+  // record, up to rounding.
+  std::string (*call_for)(const float* record) = nullptr;
 };
 
 }  // namespace vesko

@@ -66,7 +66,8 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
 
   r->create_textures(lut);
   r->create_uniforms();
-  r->create_passes();
+  r->sampler_ = create_sampler(r->gpu_.device.get());
+  r->vertex_ = create_vertex_module(r->gpu_.device.get());
   r->padded_row_ = padded_row_bytes(width * 4);
   r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
@@ -120,18 +121,27 @@ bool is_blur(const GpuPass& g) { return g.passes.front()->shader->form != Record
 
 }  // namespace
 
+// The passes are built on the first frame, when the records are made: blur steps bake
+// their kernels in, and effects are compiled for records that never change.
 void GpuRenderer::create_passes() {
-  WGPUDevice device = gpu_.device.get();
-  sampler_ = create_sampler(device);
-  vertex_ = create_vertex_module(device);
-  // Blur steps wait for their kernels, on the first frame.
-  for (const GpuPass& g : gpu_passes_) encoded_.push_back(is_blur(g) ? EncodedPass{} : fragment_pass(g));
+  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+  for (const GpuPass& g : gpu_passes_) {
+    encoded_.push_back(is_blur(g) ? blur_pass(g, pass_record(g.passes.front(), params_, frame))
+                                  : fragment_pass(g));
+  }
 }
 
 GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   WGPUDevice device = gpu_.device.get();
-  std::vector<const StageShader*> stages;
-  for (Pass pass : g.passes) stages.push_back(pass->shader);
+  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+  std::vector<PassRecord> records;
+  records.reserve(g.passes.size());  // the stages point into it
+  std::vector<ComposedStage> stages;
+  for (Pass pass : g.passes) {
+    records.push_back(pass_record(pass, params_, frame));
+    const bool fixed = records.back().count > 0 && !pass->per_frame;
+    stages.push_back({pass->shader, fixed ? records.back().values.data() : nullptr});
+  }
   ComposedShader shader = compose_shader(stages, g.first_read);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
@@ -164,26 +174,19 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   return out;
 }
 
-// The blurs work on the half-size images, whose records give their kernels.
-void GpuRenderer::create_blur_passes() {
-  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+// A blur works on the half-size images, and its record gives its kernel.
+GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const PassRecord& record) {
+  const Pass pass = g.passes.front();
   const Extent half{half_size(width_), half_size(height_)};
-  for (size_t i = 0; i < gpu_passes_.size(); ++i) {
-    const GpuPass& g = gpu_passes_[i];
-    if (!is_blur(g)) continue;
-    const Pass pass = g.passes.front();
-    const PassRecord r = pass_record(pass, params_, frame);
-    encoded_[i].blur =
-        make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->shader->form,
-                       r.values.data(), half, views_[static_cast<size_t>(g.source)].get(),
-                       views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
-    if (!encoded_[i].blur) {
-      const uint64_t size =
-          pass->shader->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
-      uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
-      encoded_[i] = fragment_pass(g);
-    }
-  }
+  EncodedPass out;
+  out.blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->shader->form,
+                            record.values.data(), half, views_[static_cast<size_t>(g.source)].get(),
+                            views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
+  if (out.blur) return out;
+  const uint64_t size =
+      pass->shader->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
+  uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
+  return fragment_pass(g);
 }
 
 // The records that never change are written once, on the first frame (so the render
@@ -213,7 +216,7 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   WGPUDevice device = gpu_.device.get();
   WGPUQueue queue = gpu_.queue.get();
   upload_texture(queue, texture(Texture::Src), frame, width_ * 4, width_, height_);
-  if (!records_written_) create_blur_passes();
+  if (!records_written_) create_passes();
   write_records(!records_written_);
   records_written_ = true;
 

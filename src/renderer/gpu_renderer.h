@@ -65,13 +65,13 @@ class GpuRenderer {
   void create_uniforms();
   void create_passes();
   EncodedPass fragment_pass(const GpuPass& g);
-  void create_blur_passes();
+  EncodedPass blur_pass(const GpuPass& g, const PassRecord& record);
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
-  // What one GPU pass binds and renders into, made once: the chain never changes. A
-  // blur step is made on the first frame, once its kernel is known; it runs as a
-  // compute step when its taps allow, else as a fragment pass like the others.
+  // What one GPU pass binds and renders into, made once, on the first frame: the chain
+  // never changes. A blur runs as a compute step when its taps allow, else as a
+  // fragment pass like the others.
   struct EncodedPass {
     WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;

@@ -1,5 +1,6 @@
 #include "renderer/pass_table.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,13 +15,36 @@ using uniforms::FrameInfo;
 
 // ---- Effect functions ------------------------------------------------------------------
 
+template <typename Record>
+Record record_as(const float* values) {
+  Record r;
+  std::memcpy(static_cast<void*>(&r), values, sizeof r);
+  return r;
+}
+const char* wgsl_bool(bool b) { return b ? "true" : "false"; }
+
+// The grade without the steps its record makes identities. The tests are the
+// shader's own, in f32, so the flags agree with what the shader would decide; gamma 1
+// is left out too, where the shader's pow would only approximate the identity.
+std::string grade_call(const float* record) {
+  const auto r = record_as<uniforms::ColorParams>(record);
+  return std::string("color_grade_steps({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " +
+         wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " + wgsl_bool(r.bleachBypass > 0.0f) +
+         ")";
+}
+// The curve of the record's direction only.
+std::string colorspace_call(const float* record) {
+  const bool to_srgb = record_as<uniforms::ColorspaceParams>(record).direction > 0.5f;
+  return to_srgb ? "vec4f(linear_to_srgb({c}.rgb), {c}.a)" : "vec4f(srgb_to_linear({c}.rgb), {c}.a)";
+}
+
 using namespace shaders;
 using F = RecordForm;
 const StageShader kLut3d{"lut3d", &lut3d_wgsl, "", false, 1, true, "lut3d({c}, {t0}, samp)", F::Plain};
-const StageShader kColorGrade{"color_grade", &color_grade_wgsl,       "ColorParams", false, 0,
-                              false,         "color_grade({c}, {p})", F::Plain};
-const StageShader kColorspace{"colorspace",           &colorspace_wgsl, "ColorspaceParams", false, 0, false,
-                              "colorspace({c}, {p})", F::Plain};
+const StageShader kColorGrade{"color_grade", &color_grade_wgsl,       "ColorParams", false,     0,
+                              false,         "color_grade({c}, {p})", F::Plain,      grade_call};
+const StageShader kColorspace{"colorspace", &colorspace_wgsl,       "ColorspaceParams", false,          0,
+                              false,        "colorspace({c}, {p})", F::Plain,           colorspace_call};
 const StageShader kThreshold{"threshold", &threshold_wgsl, "ThresholdParams",     false,
                              0,           false,           "threshold({c}, {p})", F::Plain};
 const StageShader kBlurCopy{"blur_copy", &gaussian_blur_wgsl, "",      false, 0,

@@ -176,8 +176,8 @@ FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& s
       same_size ? compute_blur(stage, record, raw.at(0), width, height, target_format, bytes ? 4 : 16)
                 : std::nullopt;
   if (!data) {
-    const ComposedShader shader =
-        compose_shader({&stage}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+    const ComposedShader shader = compose_shader({{&stage, record.empty() ? nullptr : record.data()}},
+                                                 same_size ? FirstRead::SameTexel : FirstRead::Filtered);
     data = draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
                 width, height, target_format, bytes ? 4 : 16);
   }
@@ -206,9 +206,9 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 std::vector<uint8_t> ShaderRig::run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height, const std::vector<float>& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({&stage}, FirstRead::SameTexel), {source.get()}, nullptr,
-              record_bytes(stage, record, width, height, width, height), width, height,
-              WGPUTextureFormat_RGBA8Unorm, 4);
+  return draw(compose_shader({{&stage, record.empty() ? nullptr : record.data()}}, FirstRead::SameTexel),
+              {source.get()}, nullptr, record_bytes(stage, record, width, height, width, height), width,
+              height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
