@@ -53,30 +53,37 @@ fn grade_white_balance(color: vec3f, kelvin: f32) -> vec3f {
 }
 
 fn color_grade(c: vec4f, params: ColorParams) -> vec4f {
-  return color_grade_steps(c, params, true, true, true);
+  return color_grade_steps(c, params, true, true, true, true);
 }
 
-// The grade with its gamma, white balance and bleach bypass steps each left out when
-// its flag is false. The renderer passes constant flags, clearing one only when the
-// record makes that step an identity (gamma 1, 6500 K, no bleach), so the compiled
-// shader has no code for it.
-fn color_grade_steps(c: vec4f, params: ColorParams, gamma: bool, white_balance: bool,
-                     bleach: bool) -> vec4f {
+// The grade with its steps each left out when its flag is false: the gamma, the tone
+// (contrast, brightness, lift, saturation and green tint), the white balance and the
+// bleach bypass. The renderer passes constant flags, clearing one only when the record
+// makes that step an identity (gamma 1; contrast and saturation 1 with no offsets;
+// 6500 K; no bleach), so the compiled shader has no code for it.
+fn color_grade_steps(c: vec4f, params: ColorParams, gamma: bool, tone: bool,
+                     white_balance: bool, bleach: bool) -> vec4f {
   let color = c.rgb;
   var x = color;
   if (gamma) {
     // The exponent is applied as given, not as its reciprocal.
     x = pow(color, vec3f(params.gamma));
   }
-  x = (x - 0.5) * params.contrast + 0.5 + params.brightness;
-  x = x + vec3f(params.liftR, params.liftG, params.liftB);
+  if (tone) {
+    x = (x - 0.5) * params.contrast + 0.5 + params.brightness;
+    x = x + vec3f(params.liftR, params.liftG, params.liftB);
+  }
   x = clamp(x, vec3f(0.0), vec3f(1.0));
-  let luma = grade_luma(x);
-  x = mix(vec3f(luma), x, params.saturation);
+  if (tone) {
+    let luma = grade_luma(x);
+    x = mix(vec3f(luma), x, params.saturation);
+  }
   if (white_balance) {
     x = grade_white_balance(x, params.whiteBalance);
   }
-  x.g = x.g + params.tint * 0.1;
+  if (tone) {
+    x.g = x.g + params.tint * 0.1;
+  }
   x = clamp(x, vec3f(0.0), vec3f(1.0));
   if (bleach && params.bleachBypass > 0.0) {
     let d = grade_luma(x);

@@ -29,13 +29,24 @@ fn blend_hsv2rgb(c: vec3f) -> vec3f {
   return rgb;
 }
 
+// The colour the overlay is tinted towards: the record's hue at full saturation.
+fn blend_tint_hue(params: BlendParams) -> vec3f {
+  // fract wraps negative hues and hues of a turn or more into one turn.
+  return blend_hsv2rgb(vec3f(fract(params.hue / 360.0), 1.0, 1.0));
+}
+
 fn screen_blend(c: vec4f, f: Frag, overlay_tex: texture_2d<f32>, samp: sampler,
                 params: BlendParams) -> vec4f {
+  return screen_blend_tinted(c, f, overlay_tex, samp, params, blend_tint_hue(params));
+}
+
+// The blend with its tint colour given: the renderer works it out once for a record
+// that never changes, instead of every pixel working it out again.
+fn screen_blend_tinted(c: vec4f, f: Frag, overlay_tex: texture_2d<f32>, samp: sampler,
+                       params: BlendParams, tintHue: vec3f) -> vec4f {
   // The overlay may be smaller than the target; sampling at the pixel's uv upsamples it.
   let base = c.rgb;
   var overlay = textureSampleLevel(overlay_tex, samp, f.uv, 0.0).rgb;
-  // fract wraps negative hues and hues of a turn or more into one turn.
-  let tintHue = blend_hsv2rgb(vec3f(fract(params.hue / 360.0), 1.0, 1.0));
   if (params.tint > 0.0) {
     overlay = overlay * mix(vec3f(1.0), tintHue, clamp(params.tint, 0.0, 1.0));
   }

@@ -23,14 +23,37 @@ Record record_as(const float* values) {
 }
 const char* wgsl_bool(bool b) { return b ? "true" : "false"; }
 
-// The grade without the steps its record makes identities. The tests are the
-// shader's own, in f32, so the flags agree with what the shader would decide; gamma 1
-// is left out too, where the shader's pow would only approximate the identity.
+// The grade without the steps its record makes identities. The white balance and
+// bleach tests are the shader's own, in f32, so they agree with what it would decide;
+// the gamma and tone steps, which would only approximate the identity in floating
+// point, are left out when their values are exactly neutral.
 std::string grade_call(const float* record) {
   const auto r = record_as<uniforms::ColorParams>(record);
-  return std::string("color_grade_steps({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " +
-         wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " + wgsl_bool(r.bleachBypass > 0.0f) +
-         ")";
+  const bool tone = r.contrast != 1.0f || r.brightness != 0.0f || r.liftR != 0.0f || r.liftG != 0.0f ||
+                    r.liftB != 0.0f || r.saturation != 1.0f || r.tint != 0.0f;
+  return std::string("color_grade_steps({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " + wgsl_bool(tone) +
+         ", " + wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " +
+         wgsl_bool(r.bleachBypass > 0.0f) + ")";
+}
+// A float as WGSL source that reads back as exactly that float.
+std::string wgsl_float(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return "bitcast<f32>(" + std::to_string(bits) + "u)";
+}
+// The blend with its tint colour worked out here, in f32 as blend_tint_hue does.
+std::string blend_call(const float* record) {
+  const auto r = record_as<uniforms::BlendParams>(record);
+  const float turn = r.hue / 360.0f;
+  const float h = (turn - std::floor(turn)) * 6.0f;
+  const float i = std::floor(h), f = h - i;
+  const float v = 1.0f, s = 1.0f;
+  const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
+  const std::array<std::array<float, 3>, 6> by_sector = {
+      {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}}};
+  const auto& rgb = by_sector[static_cast<size_t>(static_cast<int>(i) % 6)];
+  return "screen_blend_tinted({c}, f, {t0}, samp, {p}, vec3f(" + wgsl_float(rgb[0]) + ", " +
+         wgsl_float(rgb[1]) + ", " + wgsl_float(rgb[2]) + "))";
 }
 // The curve of the record's direction only.
 std::string colorspace_call(const float* record) {
@@ -75,7 +98,8 @@ const StageShader kScreenBlend{"screen_blend",
                                1,
                                false,
                                "screen_blend({c}, f, {t0}, samp, {p})",
-                               F::Plain};
+                               F::Plain,
+                               blend_call};
 const StageShader kAberration{
     "aberration", &aberration_wgsl, "AberrationParams", true, 0, false, "aberration({src}, samp, f, {p})",
     F::Plain};
