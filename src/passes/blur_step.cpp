@@ -14,7 +14,10 @@ namespace {
 // Outputs summed by one invocation. More share more reads, but the shader is unrolled
 // and its compile time, paid before the first frame, grows with them.
 constexpr int kRun = 16;
-constexpr uint32_t kGroup = 8;  // workgroup edge
+// The software rasteriser splits a dispatch into one contiguous share of workgroups per
+// thread, so every workgroup must carry the same work or one thread finishes alone:
+// the runs are numbered in one dimension, and only the last workgroup is partly idle.
+constexpr uint32_t kGroup = 64;
 
 std::string literal(float v) {
   char text[32];
@@ -47,13 +50,17 @@ std::string blur_step_wgsl(int radius, const std::vector<std::array<float, 3>>& 
   w += std::string("@group(0) @binding(1) var dst: texture_storage_2d<") +
        (format == WGPUTextureFormat_RGBA32Float ? "rgba32float" : "rgba16float") + ", write>;\n";
   w += "@group(0) @binding(2) var<uniform> axis: BlurAxis;\n\n";
-  w += "@compute @workgroup_size(" + std::to_string(kGroup) + ", " + std::to_string(kGroup) + ")\n";
+  const std::string run = std::to_string(kRun);
+  w += "@compute @workgroup_size(" + std::to_string(kGroup) + ")\n";
   w += "fn main(@builtin(global_invocation_id) id: vec3u) {\n";
-  w += "  let last = vec2i(textureDimensions(src)) - 1;\n";
+  w += "  let size = vec2i(textureDimensions(src));\n";
+  w += "  let last = size - 1;\n";
   w += "  let s = axis.step;\n";
-  // Each invocation starts a run of outputs along the axis.
-  w += "  let p = vec2i(id.xy) * (vec2i(1) + s * " + std::to_string(kRun - 1) + ");\n";
-  w += "  if (p.x > last.x || p.y > last.y) { return; }\n";
+  // Invocation i starts run (i mod grid.x, i div grid.x) of the runs along the axis.
+  w += "  let grid = select(size, (size + " + std::to_string(kRun - 1) + ") / " + run + ", s != vec2i(0));\n";
+  w += "  let i = i32(id.x);\n";
+  w += "  if (i >= grid.x * grid.y) { return; }\n";
+  w += "  let p = vec2i(i % grid.x, i / grid.x) * (vec2i(1) + s * " + std::to_string(kRun - 1) + ");\n";
   w += "  let remaining = dot(last - p, s);\n";
   // t<j> is the texel at offset j - r from p along the axis.
   for (int j = 0; j < kRun + 2 * r; ++j) {
@@ -133,19 +140,18 @@ BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, c
       device, program.layout.get(),
       {{source, nullptr, nullptr}, {target, nullptr, nullptr}, {nullptr, nullptr, axis_.get()}});
 
-  // One invocation per run of outputs along the axis, one per texel across it.
-  const uint32_t run = static_cast<uint32_t>(kRun);
-  const uint32_t invocations_x = horizontal ? (size.width + run - 1) / run : size.width;
-  const uint32_t invocations_y = horizontal ? size.height : (size.height + run - 1) / run;
-  groups_x_ = (invocations_x + kGroup - 1) / kGroup;
-  groups_y_ = (invocations_y + kGroup - 1) / kGroup;
+  // One invocation per run of outputs along the axis, one run per texel across it.
+  const uint64_t run = static_cast<uint64_t>(kRun);
+  const uint64_t runs = horizontal ? (size.width + run - 1) / run * size.height
+                                   : uint64_t{size.width} * ((size.height + run - 1) / run);
+  groups_ = static_cast<uint32_t>((runs + kGroup - 1) / kGroup);
 }
 
 void BlurStep::record(WGPUCommandEncoder encoder) const {
   gpu::ComputePassEncoder pass(wgpuCommandEncoderBeginComputePass(encoder, nullptr));
   wgpuComputePassEncoderSetPipeline(pass.get(), pipeline_);
   wgpuComputePassEncoderSetBindGroup(pass.get(), 0, bind_group_.get(), 0, nullptr);
-  wgpuComputePassEncoderDispatchWorkgroups(pass.get(), groups_x_, groups_y_, 1);
+  wgpuComputePassEncoderDispatchWorkgroups(pass.get(), groups_, 1, 1);
   wgpuComputePassEncoderEnd(pass.get());
 }
 

@@ -50,7 +50,7 @@ class BlurStep {
   WGPUComputePipeline pipeline_;  // owned by the BlurPrograms
   gpu::Buffer axis_;
   gpu::BindGroup bind_group_;
-  uint32_t groups_x_ = 0, groups_y_ = 0;
+  uint32_t groups_ = 0;
 };
 
 // The step for a blur record (the floats of a BlurParams or a ScatterBlurParams, as
