@@ -68,6 +68,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
   r->vertex_ = create_vertex_module(r->gpu_.device.get());
+  r->upload_ = std::make_unique<FrameUpload>(r->gpu_.device.get(), width * 4, height);
   r->padded_row_ = padded_row_bytes(width * 4);
   r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
@@ -215,12 +216,12 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   ++frame_index_;  // wraps modulo 2^32; the first frame renders with 1
   WGPUDevice device = gpu_.device.get();
   WGPUQueue queue = gpu_.queue.get();
-  upload_texture(queue, texture(Texture::Src), frame, width_ * 4, width_, height_);
   if (!records_written_) create_passes();
   write_records(!records_written_);
   records_written_ = true;
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
+  upload_->record(encoder.get(), texture(Texture::Src), frame, width_);
   for (const EncodedPass& pass : encoded_) {
     if (pass.blur) {
       pass.blur->record(encoder.get());
@@ -234,6 +235,7 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   WGPUCommandBuffer submitted = commands.get();
   wgpuQueueSubmit(queue, 1, &submitted);
   read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_, write);
+  upload_->remap(gpu_.instance.get());
 }
 
 std::vector<uint8_t> GpuRenderer::render_frame(const uint8_t* frame) {

@@ -92,6 +92,7 @@ class GpuRenderer {
   std::map<Pass, gpu::Buffer> uniforms_;    // one per logical pass that has a record
   BlurPrograms blur_programs_;              // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
+  std::unique_ptr<FrameUpload> upload_;
   gpu::Buffer staging_buffer_;
   std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking
   uint32_t width_ = 0, height_ = 0, padded_row_ = 0;

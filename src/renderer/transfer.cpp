@@ -1,6 +1,7 @@
 #include "renderer/transfer.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/exit.h"
 #include "webgpu/wait.h"
@@ -21,7 +22,67 @@ WGPUTexelCopyTextureInfo whole_texture(WGPUTexture texture) {
 
 }  // namespace
 
+// Maps `buffer` in `mode` once the submitted work that uses it is done.
+void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size_t size) {
+  WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
+  std::string message;
+  WGPUBufferMapCallbackInfo callback{};
+  callback.mode = WGPUCallbackMode_WaitAnyOnly;
+  callback.callback = [](WGPUMapAsyncStatus s, WGPUStringView text, void* out_status, void* out_text) {
+    *static_cast<WGPUMapAsyncStatus*>(out_status) = s;
+    *static_cast<std::string*>(out_text) = gpu::to_string(text);
+  };
+  callback.userdata1 = &status;
+  callback.userdata2 = &message;
+  gpu::wait(instance, wgpuBufferMapAsync(buffer, mode, 0, size, callback));
+  if (status != WGPUMapAsyncStatus_Success) {
+    fatal_internal(std::string(mode == WGPUMapMode_Read ? "GPU readback" : "GPU upload") +
+                   " mapping failed: " + message);
+  }
+}
+
 uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
+
+FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
+    : row_bytes_(row_bytes), padded_row_(padded_row_bytes(row_bytes)), height_(height) {
+  WGPUBufferDescriptor desc{};
+  desc.label = gpu::sv("upload");
+  desc.usage = WGPUBufferUsage_MapWrite | WGPUBufferUsage_CopySrc;
+  desc.size = uint64_t{padded_row_} * height;
+  desc.mappedAtCreation = 1;
+  buffer_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
+  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, desc.size));
+  if (!mapped_) fatal_internal("GPU upload buffer has no mapped range");
+}
+
+void FrameUpload::record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows,
+                         uint32_t width) {
+  if (row_bytes_ == padded_row_) {
+    std::memcpy(mapped_, rows, size_t{row_bytes_} * height_);
+  } else {
+    for (uint32_t y = 0; y < height_; ++y) {
+      std::memcpy(mapped_ + size_t{y} * padded_row_, rows + size_t{y} * row_bytes_, row_bytes_);
+    }
+  }
+  wgpuBufferUnmap(buffer_.get());
+  mapped_ = nullptr;
+
+  WGPUTexelCopyBufferInfo source{};
+  source.layout.offset = 0;
+  source.layout.bytesPerRow = padded_row_;
+  source.layout.rowsPerImage = height_;
+  source.buffer = buffer_.get();
+  WGPUTexelCopyTextureInfo destination = whole_texture(texture);
+  WGPUExtent3D size{width, height_, 1};
+  wgpuCommandEncoderCopyBufferToTexture(encoder, &source, &destination, &size);
+}
+
+void FrameUpload::remap(WGPUInstance instance) {
+  const size_t size = size_t{padded_row_} * height_;
+  map_buffer(instance, buffer_.get(), WGPUMapMode_Write, size);
+  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size));
+  if (!mapped_) fatal_internal("GPU upload buffer has no mapped range");
+}
 
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
                     uint32_t width, uint32_t height, uint32_t depth) {
@@ -50,19 +111,8 @@ void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUB
 void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
                   uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write) {
   const size_t staging_size = static_cast<size_t>(padded_row) * height;
-  WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
-  std::string message;
-  WGPUBufferMapCallbackInfo callback{};
-  callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPUMapAsyncStatus s, WGPUStringView text, void* out_status, void* out_text) {
-    *static_cast<WGPUMapAsyncStatus*>(out_status) = s;
-    *static_cast<std::string*>(out_text) = gpu::to_string(text);
-  };
-  callback.userdata1 = &status;
-  callback.userdata2 = &message;
   // The map completes only after every submitted command has run.
-  gpu::wait(instance, wgpuBufferMapAsync(staging, WGPUMapMode_Read, 0, staging_size, callback));
-  if (status != WGPUMapAsyncStatus_Success) fatal_internal("GPU readback mapping failed: " + message);
+  map_buffer(instance, staging, WGPUMapMode_Read, staging_size);
 
   const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
   if (!mapped) fatal_internal("GPU readback buffer has no mapped range");

@@ -17,6 +17,26 @@ uint32_t padded_row_bytes(uint32_t row_bytes);
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
                     uint32_t width, uint32_t height, uint32_t depth = 1);
 
+// The frame's way in: a buffer of the renderer's own that stays mapped between frames.
+// A queue write of a whole frame would have the library allocate, clear and free a
+// staging buffer of that size every frame.
+class FrameUpload {
+ public:
+  // For frames of `height` rows of `row_bytes`, held with 256-byte rows.
+  FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height);
+  // Copies the packed rows into the mapping, unmaps, and records the copy into mip 0
+  // of `texture` (width x height).
+  void record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows, uint32_t width);
+  // Maps the buffer again once the submitted work is done, for the next frame. A
+  // failed mapping ends the process (status 101).
+  void remap(WGPUInstance instance);
+
+ private:
+  gpu::Buffer buffer_;
+  uint32_t row_bytes_, padded_row_, height_;
+  uint8_t* mapped_ = nullptr;
+};
+
 // Records the copy of `texture` into `staging` with rows of `padded_row_bytes`.
 void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging, uint32_t width,
                           uint32_t height, uint32_t padded_row);

@@ -221,6 +221,8 @@ enum WGPUWaitStatus : uint32_t {
 
 typedef WGPUFlags WGPUBufferUsage;
 static constexpr WGPUBufferUsage WGPUBufferUsage_MapRead = 0x1;
+static constexpr WGPUBufferUsage WGPUBufferUsage_MapWrite = 0x2;
+static constexpr WGPUBufferUsage WGPUBufferUsage_CopySrc = 0x4;
 static constexpr WGPUBufferUsage WGPUBufferUsage_CopyDst = 0x8;
 static constexpr WGPUBufferUsage WGPUBufferUsage_Uniform = 0x40;
 
@@ -229,6 +231,7 @@ static constexpr WGPUColorWriteMask WGPUColorWriteMask_All = 0xF;
 
 typedef WGPUFlags WGPUMapMode;
 static constexpr WGPUMapMode WGPUMapMode_Read = 0x1;
+static constexpr WGPUMapMode WGPUMapMode_Write = 0x2;
 
 typedef WGPUFlags WGPUShaderStage;
 static constexpr WGPUShaderStage WGPUShaderStage_Fragment = 0x2;
@@ -1070,11 +1073,16 @@ void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 WGPUFuture wgpuBufferMapAsync(WGPUBuffer buffer, WGPUMapMode mode, size_t offset, size_t size,
                               WGPUBufferMapCallbackInfo callbackInfo);
 const void* wgpuBufferGetConstMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
+void* wgpuBufferGetMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
 void wgpuBufferUnmap(WGPUBuffer buffer);
 void wgpuBufferRelease(WGPUBuffer buffer);
 
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                         const WGPURenderPassDescriptor* descriptor);
+void wgpuCommandEncoderCopyBufferToTexture(WGPUCommandEncoder commandEncoder,
+                                           const WGPUTexelCopyBufferInfo* source,
+                                           const WGPUTexelCopyTextureInfo* destination,
+                                           const WGPUExtent3D* copySize);
 void wgpuCommandEncoderCopyTextureToBuffer(WGPUCommandEncoder commandEncoder,
                                            const WGPUTexelCopyTextureInfo* source,
                                            const WGPUTexelCopyBufferInfo* destination,
