@@ -91,13 +91,20 @@ void enlarge_pipes(size_t frame_size) {
 
 void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
   const size_t frame_size = static_cast<size_t>(width) * height * 4;
-  std::vector<uint8_t> input(frame_size, 0);
+  std::vector<uint8_t> input;
   InputReader reader;
   enlarge_pipes(frame_size);
   install_stop_signals();
-  while (reader.read_exact(input.data(), frame_size)) {
+  for (;;) {
+    // Straight into the renderer's upload buffer where it can take the frame as read.
+    uint8_t* frame = renderer.frame_input();
+    if (!frame) {
+      input.resize(frame_size);
+      frame = input.data();
+    }
+    if (!reader.read_exact(frame, frame_size)) break;
     frame_started();  // SIGTERM and SIGINT wait until this frame is out
-    renderer.render_frame(input.data(), write_frame);
+    renderer.render_frame(frame, write_frame);
     frame_finished();
   }
 }

@@ -47,6 +47,9 @@ class GpuRenderer {
   // Processes one frame of width x height x 4 bytes and hands the result, same
   // layout, to `write` before returning.
   void render_frame(const uint8_t* frame, const FrameWriter& write);
+  // Where the next frame may be read in directly, saving render_frame a copy: pass
+  // this pointer back to it. Null when the frame must be handed over from elsewhere.
+  uint8_t* frame_input() const { return upload_->packed_mapping(); }
   // The same, returning a copy of the result.
   std::vector<uint8_t> render_frame(const uint8_t* frame);
 

@@ -57,7 +57,9 @@ FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
 
 void FrameUpload::record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows,
                          uint32_t width) {
-  if (row_bytes_ == padded_row_) {
+  if (rows == mapped_) {
+    // put there by the caller
+  } else if (row_bytes_ == padded_row_) {
     std::memcpy(mapped_, rows, size_t{row_bytes_} * height_);
   } else {
     for (uint32_t y = 0; y < height_; ++y) {

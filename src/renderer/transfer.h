@@ -24,8 +24,11 @@ class FrameUpload {
  public:
   // For frames of `height` rows of `row_bytes`, held with 256-byte rows.
   FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height);
-  // Copies the packed rows into the mapping, unmaps, and records the copy into mip 0
-  // of `texture` (width x height).
+  // The mapping, where the next frame's packed rows can be put directly; null when
+  // rows are padded to 256 bytes there.
+  uint8_t* packed_mapping() const { return row_bytes_ == padded_row_ ? mapped_ : nullptr; }
+  // Copies the packed rows into the mapping (unless they are there already), unmaps,
+  // and records the copy into mip 0 of `texture` (width x height).
   void record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows, uint32_t width);
   // Maps the buffer again once the submitted work is done, for the next frame. A
   // failed mapping ends the process (status 101).

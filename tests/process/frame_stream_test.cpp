@@ -69,12 +69,23 @@ TEST(FrameStream, ClosedStdinReadsAsEmpty) {
   EXPECT_TRUE(r.err.empty()) << r;
 }
 
+// Rows of 256 bytes or a multiple are read straight into the upload buffer; others
+// are copied there with the buffer's row padding. Distinct frames show that neither
+// way repeats, mixes or shifts a frame.
 TEST(FrameStream, IdentitySettingsPassFramesThroughWithOpaqueAlpha) {
-  const std::string input = noise(3 * kFrame, 1);
-  ProcessResult r = run_vesko({identity_init(kWidth, kHeight)}, input);
-  EXPECT_EQ(r.status, 0) << r;
-  EXPECT_TRUE(r.err.empty()) << r;
-  expect_identity(input, r.out);
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"padded rows", kWidth, kHeight}, {"rows read in place", 64, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = noise(3 * static_cast<size_t>(c.width) * c.height * 4, 1);
+    ProcessResult r = run_vesko({identity_init(c.width, c.height)}, input);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.err.empty()) << r;
+    expect_identity(input, r.out);
+  }
 }
 
 TEST(FrameStream, IncompleteLastFrameIsDroppedSilently) {
