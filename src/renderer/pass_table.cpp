@@ -13,7 +13,7 @@ namespace {
 
 using uniforms::FrameInfo;
 
-// ---- Effect functions ------------------------------------------------------------------
+// ---- Calls compiled for a record that never changes (StageShader::call_for) ------------
 
 template <typename Record>
 Record record_as(const float* values) {
@@ -60,6 +60,8 @@ std::string colorspace_call(const float* record) {
   const bool to_srgb = record_as<uniforms::ColorspaceParams>(record).direction > 0.5f;
   return to_srgb ? "vec4f(linear_to_srgb({c}.rgb), {c}.a)" : "vec4f(srgb_to_linear({c}.rgb), {c}.a)";
 }
+
+// ---- Effect functions ------------------------------------------------------------------
 
 using namespace shaders;
 using F = RecordForm;
