@@ -1,5 +1,6 @@
 #include "renderer/pass_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,14 @@ std::string grade_call(const float* record) {
   return std::string("color_grade_steps({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " + wgsl_bool(tone) +
          ", " + wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " +
          wgsl_bool(r.bleachBypass > 0.0f) + ")";
+}
+// The wheels without the power when every exponent, 1 / max(gamma, 0.01) in f32 as
+// the shader works it out, is exactly 1.
+std::string wheels_call(const float* record) {
+  const auto r = record_as<uniforms::ColorWheelsParams>(record);
+  bool gamma = false;
+  for (float g : {r.gammaR, r.gammaG, r.gammaB}) gamma = gamma || 1.0f / std::max(g, 0.01f) != 1.0f;
+  return std::string("color_wheels_steps({c}, {p}, ") + wgsl_bool(gamma) + ")";
 }
 // A float as WGSL source that reads back as exactly that float.
 std::string wgsl_float(float v) {
@@ -110,8 +119,8 @@ const StageShader kGrain{"grain", &grain_wgsl, "GrainParams",        false,
 const StageShader kVignette{"vignette", &vignette_wgsl, "VignetteParams",        false,
                             0,          false,          "vignette({c}, f, {p})", F::Plain};
 const StageShader kColorWheels{
-    "color_wheels", &color_wheels_wgsl, "ColorWheelsParams", false, 0, false, "color_wheels({c}, {p})",
-    F::Plain};
+    "color_wheels",           &color_wheels_wgsl, "ColorWheelsParams", false, 0, false,
+    "color_wheels({c}, {p})", F::Plain,           wheels_call};
 const StageShader kSplitTone{"split_tone", &split_tone_wgsl,       "SplitToneParams", false, 0,
                              false,        "split_tone({c}, {p})", F::Plain};
 const StageShader kCameraShake{

@@ -208,6 +208,10 @@ std::vector<ModelCase> model_cases() {
       row("color_wheels", "distinct_per_channel", {wide},
           fixed(uniforms::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}),
           4, 3, {2e-4f, 2e-3f}),
+      // Gammas of exactly 1: the wheels are compiled without the power.
+      row("color_wheels", "lift_and_gain_only", {wide},
+          fixed(uniforms::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f, 0}),
+          4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
           fixed(uniforms::color_wheels_params(params_from(
               R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
