@@ -20,8 +20,6 @@ WGPUTexelCopyTextureInfo whole_texture(WGPUTexture texture) {
   return info;
 }
 
-}  // namespace
-
 // Maps `buffer` in `mode` once the submitted work that uses it is done.
 void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size_t size) {
   WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
@@ -41,6 +39,8 @@ void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size
   }
 }
 
+}  // namespace
+
 uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
 
 FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
@@ -57,11 +57,7 @@ FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
 
 void FrameUpload::record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows,
                          uint32_t width) {
-  if (rows == mapped_) {
-    // put there by the caller
-  } else if (row_bytes_ == padded_row_) {
-    std::memcpy(mapped_, rows, size_t{row_bytes_} * height_);
-  } else {
+  if (rows != mapped_) {  // else the caller read the frame into the mapping
     for (uint32_t y = 0; y < height_; ++y) {
       std::memcpy(mapped_ + size_t{y} * padded_row_, rows + size_t{y} * row_bytes_, row_bytes_);
     }
