@@ -1,0 +1,50 @@
+/* libvesko: the vesko-gpu film look in process.
+ *
+ * A renderer is made from an init message (the JSON text vesko-gpu takes as its
+ * argument) and turns RGBA8 frames of the message's size into filtered frames.
+ * A renderer may be used from any one thread at a time; several may live in one
+ * process. No function prints or exits: failures come back as error texts. */
+#ifndef VESKO_H
+#define VESKO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct vesko_renderer vesko_renderer;
+
+/* Makes a renderer from an init message (`length` bytes of UTF-8 JSON). On failure
+ * returns NULL and, when `error` is not NULL, sets *error to the message vesko-gpu
+ * would print (free it with vesko_free_string). */
+vesko_renderer* vesko_create(const char* init_json, size_t length, char** error);
+
+/* Filters one frame of width x height x 4 bytes from `input` into `output` (which
+ * may be the same buffer). `frame` is the frame counter that drives grain and
+ * shake: vesko-gpu gives its n-th frame (from 0) the counter first-frame + n.
+ * Returns 0, or -1 with *error set as above. */
+int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output,
+                 uint32_t frame, char** error);
+
+/* The frame size the renderer was made for. */
+uint32_t vesko_width(const vesko_renderer* renderer);
+uint32_t vesko_height(const vesko_renderer* renderer);
+
+void vesko_destroy(vesko_renderer* renderer);
+
+/* The settings table as JSON (as `vesko-gpu --settings` prints it); owned by the
+ * library, valid until the library is unloaded. */
+const char* vesko_settings_json(void);
+
+/* The library's version, e.g. "0.3.0". */
+const char* vesko_version(void);
+
+void vesko_free_string(char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESKO_H */

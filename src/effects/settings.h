@@ -1,0 +1,23 @@
+#pragma once
+// The table of every setting the filter reads from the init message's "params".
+// Hosts, the README and vesko-film read it as JSON (`vesko-gpu --settings`):
+//
+//   {"settings": [
+//     {"key": "grain-iso", "type": "number", "default": 400, "range": [0, 3200],
+//      "meaning": "film speed; ...", "effect": "grain", "group": "Film texture"},
+//     {"key": "no-grain", "type": "boolean", "default": false, ...},
+//     {"key": "fade-color", "type": "string", "default": "neutral",
+//      "choices": ["neutral", "warm", ...], ...}],
+//    "effects": [{"effect": "grain", "group": "Film texture", "switch": "no-grain"}, ...]}
+//
+// "type" is the JSON type the filter acts on; "range" is a sensible slider range
+// (any number is accepted); "limits", where present, are what the record writer
+// clamps to; "switch" is the boolean that turns the effect off.
+#include <string>
+
+namespace vesko {
+
+// The table above as JSON text, in chain order.
+std::string settings_json();
+
+}  // namespace vesko
