@@ -1,7 +1,10 @@
 #pragma once
 // Chromatic aberration: red and blue scaled radially against green.
 #include <array>
+#include <cstddef>
 
+#include "effects/effect.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::aberration {
@@ -11,5 +14,16 @@ inline constexpr Setting kAmount =
 inline constexpr Setting kOff = boolean_setting("no-aberration", false, "`true`: no aberration");
 
 inline constexpr std::array kSettings = {kAmount, kOff};
+
+// The record as shaders/aberration.wgsl declares it.
+struct AberrationParams {
+  float offset = 0, _pad1 = 0, _pad2 = 0, _pad3 = 0;
+};
+static_assert(sizeof(AberrationParams) == 16, "AberrationParams layout");
+
+bool enabled(const Params& p);
+AberrationParams aberration_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::aberration

@@ -1,8 +1,12 @@
 #pragma once
 // Bloom: a blurred copy of the whole image, tinted red, screen-blended over it.
 #include <array>
+#include <cstddef>
+#include <string>
 
+#include "effects/effect.h"
 #include "effects/limits.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::bloom {
@@ -14,5 +18,25 @@ inline constexpr Setting kRadius = number_setting("bloom-radius", 10.0f, {0, 40}
 inline constexpr Setting kOff = boolean_setting("no-bloom", false, "`true`: no bloom");
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kOff};
+
+// The records as shaders/gaussian_blur.wgsl and screen_blend.wgsl declare them.
+struct BlurParams {
+  std::array<float, 2> direction{};
+  float sigma = 0, _pad = 0;
+};
+static_assert(sizeof(BlurParams) == 16 && offsetof(BlurParams, sigma) == 8, "BlurParams layout");
+
+struct BlendParams {
+  float opacity = 0, hue = 0, tint = 0, _pad = 0;
+};
+static_assert(sizeof(BlendParams) == 16 && offsetof(BlendParams, tint) == 8, "BlendParams layout");
+
+bool enabled(const Params& p);
+
+BlurParams blur_params(const Params& p, const FrameInfo& f, bool horizontal);
+BlendParams blend_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kGaussianBlur;
+extern const EffectFunction kBlend;
 
 }  // namespace vesko::bloom

@@ -1,7 +1,11 @@
 #pragma once
 // Colour wheels: lift, gamma and gain per channel; neutral wheels leave the pass out.
 #include <array>
+#include <cstddef>
+#include <string>
 
+#include "effects/effect.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::color_wheels {
@@ -25,5 +29,22 @@ inline constexpr std::array kWheels = {kLiftR,  kLiftG, kLiftB, kGammaR, kGammaG
                                        kGammaB, kGainR, kGainG, kGainB};
 inline constexpr std::array kSettings = {kLiftR,  kLiftG, kLiftB, kGammaR, kGammaG,
                                          kGammaB, kGainR, kGainG, kGainB,  kOff};
+
+// The record as shaders/color_wheels.wgsl declares it.
+struct ColorWheelsParams {
+  float liftR = 0, liftG = 0, liftB = 0, _pad0 = 0;
+  float gammaR = 0, gammaG = 0, gammaB = 0, _pad1 = 0;
+  float gainR = 0, gainG = 0, gainB = 0, _pad2 = 0;
+};
+static_assert(sizeof(ColorWheelsParams) == 48 && offsetof(ColorWheelsParams, gammaR) == 16 &&
+                  offsetof(ColorWheelsParams, gainR) == 32,
+              "ColorWheelsParams layout");
+
+// Runs unless switched off, when the wheels differ from neutral (NaN counts as not
+// neutral).
+bool enabled(const Params& p);
+ColorWheelsParams color_wheels_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::color_wheels

@@ -2,10 +2,13 @@
 // The colour grade: gamma, contrast, exposure, fade with tinted blacks, saturation,
 // white balance, tint and bleach bypass, in one pass that always runs.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "effects/effect.h"
 #include "effects/limits.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::grade {
@@ -40,5 +43,23 @@ inline constexpr Setting kNoColorSettings =
 inline constexpr std::array kSettings = {kExposure,   kContrast,     kSubtractiveSat, kRichness,
                                          kHighlights, kWhiteBalance, kTint,           kBleachBypass,
                                          kFade,       kFadeColor,    kNoColorSettings};
+
+// The record as shaders/color_grade.wgsl declares it: the same field names in the same
+// order, every field a 32-bit float. Fields not set stay 0, pads included.
+struct ColorParams {
+  float contrast = 0, brightness = 0, saturation = 0, gamma = 0;
+  float whiteBalance = 0, tint = 0, bleachBypass = 0, _pad = 0;
+  float liftR = 0, liftG = 0, liftB = 0, _pad2 = 0;
+};
+static_assert(sizeof(ColorParams) == 48 && offsetof(ColorParams, whiteBalance) == 16 &&
+                  offsetof(ColorParams, liftR) == 32,
+              "ColorParams layout");
+
+// The grade that leaves colours unchanged; the output pass runs it.
+ColorParams neutral_color_params(const Params& p = {}, const FrameInfo& f = {});
+// The grade of the settings; "no-color-settings" gives the neutral one.
+ColorParams color_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::grade

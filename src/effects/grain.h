@@ -1,8 +1,11 @@
 #pragma once
 // Grain: three-octave value noise, strongest in the shadows, changing every frame.
 #include <array>
+#include <cstddef>
 
+#include "effects/effect.h"
 #include "effects/limits.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::grain {
@@ -17,5 +20,16 @@ inline constexpr Setting kSaturation =
 inline constexpr Setting kOff = boolean_setting("no-grain", false, "`true`: no grain");
 
 inline constexpr std::array kSettings = {kIso, kSize, kSaturation, kOff};
+
+// The record as shaders/grain.wgsl declares it.
+struct GrainParams {
+  float size = 0, saturation = 0, time = 0, iso = 0;
+};
+static_assert(sizeof(GrainParams) == 16 && offsetof(GrainParams, iso) == 12, "GrainParams layout");
+
+bool enabled(const Params& p);
+GrainParams grain_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::grain

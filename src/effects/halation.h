@@ -2,8 +2,11 @@
 // Halation: the highlights scattered with a two-Gaussian point-spread function per
 // channel, the core subtracted, and the warm ring added back.
 #include <array>
+#include <cstddef>
 
+#include "effects/effect.h"
 #include "effects/limits.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::halation {
@@ -17,5 +20,41 @@ inline constexpr Setting kHighlightsOnly = boolean_setting(
 inline constexpr Setting kOff = boolean_setting("no-halation", false, "`true`: no halation");
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kHighlightsOnly, kOff};
+
+// The records as shaders/threshold.wgsl, scatter_blur.wgsl and combine.wgsl declare them.
+struct ThresholdParams {
+  float low = 0, high = 0, _pad1 = 0, _pad2 = 0;
+};
+static_assert(sizeof(ThresholdParams) == 16 && offsetof(ThresholdParams, high) == 4,
+              "ThresholdParams layout");
+
+struct ScatterBlurParams {
+  std::array<float, 2> dir{}, _pad{};
+  std::array<float, 4> sigma{};
+  std::array<float, 2> psf0{}, psf1{};
+};
+static_assert(sizeof(ScatterBlurParams) == 48 && offsetof(ScatterBlurParams, sigma) == 16 &&
+                  offsetof(ScatterBlurParams, psf0) == 32 && offsetof(ScatterBlurParams, psf1) == 40,
+              "ScatterBlurParams layout");
+
+struct CombineParams {
+  float amount = 0, ring = 0;
+  std::array<float, 2> _pad{};
+};
+static_assert(sizeof(CombineParams) == 16 && offsetof(CombineParams, ring) == 4, "CombineParams layout");
+
+bool enabled(const Params& p);
+// Where the scatter starts when the halation runs: from the highlights above the
+// threshold, or (when "halation-highlights-only" is false) from the whole image.
+bool scatters_highlights(const Params& p);
+bool scatters_whole_image(const Params& p);
+
+ThresholdParams threshold_params(const Params& p, const FrameInfo& f);
+ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f, bool horizontal);
+CombineParams combine_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kThreshold;
+extern const EffectFunction kScatterBlur;
+extern const EffectFunction kCombine;
 
 }  // namespace vesko::halation

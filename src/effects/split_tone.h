@@ -1,8 +1,11 @@
 #pragma once
 // Split tone: shadow and highlight colours by hue.
 #include <array>
+#include <cstddef>
 
+#include "effects/effect.h"
 #include "effects/limits.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::split_tone {
@@ -24,5 +27,21 @@ inline constexpr Setting kOff = boolean_setting("no-split-tone", false, "`true`:
 
 inline constexpr std::array kSettings = {kAmount, kShadowHue,       kHighlightHue, kHighlightStrength,
                                          kPivot,  kProtectNeutrals, kOff};
+
+// The record as shaders/split_tone.wgsl declares it; the triples are stored red, blue,
+// green, as the shader declares them.
+struct SplitToneParams {
+  float shadowR = 0, shadowB = 0, shadowG = 0, _pad0 = 0;
+  float highlightR = 0, highlightB = 0, highlightG = 0, _pad1 = 0;
+  float midR = 0, amount = 0, protectNeutrals = 0, _pad2 = 0;
+};
+static_assert(sizeof(SplitToneParams) == 48 && offsetof(SplitToneParams, highlightR) == 16 &&
+                  offsetof(SplitToneParams, midR) == 32,
+              "SplitToneParams layout");
+
+bool enabled(const Params& p);
+SplitToneParams split_tone_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::split_tone

@@ -1,7 +1,10 @@
 #pragma once
 // Vignette: a cos² falloff towards the borders.
 #include <array>
+#include <cstddef>
 
+#include "effects/effect.h"
+#include "params/params.h"
 #include "params/setting.h"
 
 namespace vesko::vignette {
@@ -13,5 +16,16 @@ inline constexpr Setting kSize = number_setting("vignette-size", 0.25f, {0, 1},
 inline constexpr Setting kOff = boolean_setting("no-vignette", false, "`true`: no vignette");
 
 inline constexpr std::array kSettings = {kAmount, kSize, kOff};
+
+// The record as shaders/vignette.wgsl declares it.
+struct VignetteParams {
+  float angle = 0, aspect = 0, _pad1 = 0, _pad2 = 0;
+};
+static_assert(sizeof(VignetteParams) == 16 && offsetof(VignetteParams, aspect) == 4, "VignetteParams layout");
+
+bool enabled(const Params& p);
+VignetteParams vignette_params(const Params& p, const FrameInfo& f);
+
+extern const EffectFunction kFunction;
 
 }  // namespace vesko::vignette

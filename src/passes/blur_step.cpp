@@ -156,11 +156,10 @@ void BlurStep::record(WGPUCommandEncoder encoder) const {
 }
 
 std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         RecordForm form, const float* record, Extent size,
-                                         WGPUTextureView source, WGPUTextureView target,
-                                         WGPUTextureFormat format) {
+                                         const EffectRecord& record, Extent size, WGPUTextureView source,
+                                         WGPUTextureView target, WGPUTextureFormat format) {
   std::unique_ptr<BlurStep> step;
-  with_kernel(form, record, size, size, [&](const auto& k) {
+  with_kernel(record, size, size, [&](const auto& k) {
     if (!runs_as_compute_blur(k.header)) return;
     std::vector<std::array<float, 3>> weights;
     bool per_channel = false;

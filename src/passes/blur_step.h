@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "passes/stages.h"
 #include "renderer/blur_kernels.h"
 #include "webgpu/handles.h"
 
@@ -53,13 +52,12 @@ class BlurStep {
   uint32_t groups_ = 0;
 };
 
-// The step for a blur record (the floats of a BlurParams or a ScatterBlurParams, as
-// `form` says) over a source and target of `size`; null when its taps do not allow a
-// compute step and it must run as a fragment pass.
+// The step for a blur record (a BlurParams or a ScatterBlurParams) over a source and
+// target of `size`; null when its taps do not allow a compute step and it must run as
+// a fragment pass.
 std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         RecordForm form, const float* record, Extent size,
-                                         WGPUTextureView source, WGPUTextureView target,
-                                         WGPUTextureFormat format);
+                                         const EffectRecord& record, Extent size, WGPUTextureView source,
+                                         WGPUTextureView target, WGPUTextureFormat format);
 
 // The compute shader of a kernel of `radius` taps each side.
 std::string blur_step_wgsl(int radius, const std::vector<std::array<float, 3>>& weights, bool per_channel,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "passes/shader_sources.h"
+#include "shaders/shader_sources.h"
 
 namespace vesko {
 namespace {
@@ -29,7 +29,7 @@ ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRea
   w += shaders::fragment_input_wgsl;
   std::vector<const std::string_view*> included;
   for (const ComposedStage& stage : stages) {
-    const StageShader& s = *stage.shader;
+    const EffectFunction& s = *stage.function;
     if (std::find(included.begin(), included.end(), s.library) != included.end()) continue;
     included.push_back(s.library);
     w += '\n';
@@ -39,12 +39,11 @@ ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRea
   std::string bindings = binding_line(0, " src: texture_2d<f32>") + binding_line(1, " samp: sampler");
   std::string body;
   for (size_t i = 0; i < stages.size(); ++i) {
-    const StageShader& s = *stages[i].shader;
+    const EffectFunction& s = *stages[i].function;
     if (s.reads_source && i > 0) {
       throw std::logic_error(std::string(s.name) + " reads its source and must start a pass");
     }
-    const float* fixed = stages[i].fixed_record;
-    std::string call = s.call_for && fixed ? s.call_for(fixed) : std::string(s.call);
+    std::string call = stages[i].call;
     for (int t = 0; t < s.textures; ++t) {
       const size_t index = out.bindings.size();
       const std::string name = "t" + std::to_string(index);

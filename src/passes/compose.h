@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "passes/stages.h"
+#include "effects/effect.h"
 
 namespace vesko {
 
@@ -23,11 +23,11 @@ struct ComposedShader {
   std::vector<BindingKind> bindings;
 };
 
-// One effect of a composed pass, with its record when the record is the same on every
-// frame, so that the effect can be compiled for it (StageShader::call_for).
+// One effect of a composed pass and its call: the function's own, or the one compiled
+// for a record that is the same on every frame (EffectFunction::fixed_call).
 struct ComposedStage {
-  const StageShader* shader;
-  const float* fixed_record = nullptr;
+  const EffectFunction* function;
+  std::string call;
 };
 
 // `stages` runs in order; only the first may read the source itself.

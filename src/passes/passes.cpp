@@ -1,6 +1,6 @@
 #include "passes/passes.h"
 
-#include "passes/shader_sources.h"
+#include "shaders/shader_sources.h"
 
 namespace vesko {
 

@@ -42,7 +42,7 @@ double gauss(double i, float s) {
 
 }  // namespace
 
-BlurKernel gaussian_kernel(const uniforms::BlurParams& record, Extent source, Extent target) {
+BlurKernel gaussian_kernel(const bloom::BlurParams& record, Extent source, Extent target) {
   const float sigma = std::max(record.sigma, 0.001f);
   BlurKernel k{};
   k.header = header(record.direction[0], record.direction[1], tap_radius(sigma), source, target);
@@ -57,7 +57,7 @@ BlurKernel gaussian_kernel(const uniforms::BlurParams& record, Extent source, Ex
   return k;
 }
 
-ScatterKernel scatter_kernel(const uniforms::ScatterBlurParams& record, Extent source, Extent target) {
+ScatterKernel scatter_kernel(const halation::ScatterBlurParams& record, Extent source, Extent target) {
   const float sigma[3] = {std::max(record.sigma[0], 0.001f), std::max(record.sigma[1], 0.001f),
                           std::max(record.sigma[2], 0.001f)};
   const float psf0_scale = record.psf0[0], psf0_weight = record.psf0[1];

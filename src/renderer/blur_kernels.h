@@ -3,15 +3,15 @@
 // blur's weights depend only on the tap and the record, never on the pixel, so the
 // shaders only sum. The layouts mirror BlurKernel and ScatterKernel in the WGSL.
 #include <cstdint>
-#include <cstring>
+#include <variant>
 
-#include "passes/stages.h"
-#include "renderer/uniforms.h"
+#include "effects/blur_cap.h"
+#include "effects/records.h"
 
 namespace vesko {
 
-// The tap cap the record writer keeps the sigmas under; the kernels hold that many.
-inline constexpr int kMaxKernelRadius = 256;
+// The tap cap the record makers keep the sigmas under; the kernels hold that many.
+inline constexpr int kMaxKernelRadius = kMaxBlurRadius;
 
 struct KernelHeader {
   float direction[2];
@@ -37,22 +37,18 @@ struct Extent {
 };
 
 // The kernel is normalised: its taps sum to 1.
-BlurKernel gaussian_kernel(const uniforms::BlurParams& record, Extent source, Extent target);
+BlurKernel gaussian_kernel(const bloom::BlurParams& record, Extent source, Extent target);
 // Each channel is normalised on its own.
-ScatterKernel scatter_kernel(const uniforms::ScatterBlurParams& record, Extent source, Extent target);
+ScatterKernel scatter_kernel(const halation::ScatterBlurParams& record, Extent source, Extent target);
 
-// The kernel that `record` (the floats of a BlurParams or a ScatterBlurParams, as `form`
-// says) turns into, handed to `use` as a BlurKernel or a ScatterKernel.
+// The kernel that a blur's record (a BlurParams or a ScatterBlurParams) turns into,
+// handed to `use` as a BlurKernel or a ScatterKernel.
 template <typename Use>
-void with_kernel(RecordForm form, const float* record, Extent source, Extent target, Use&& use) {
-  if (form == RecordForm::GaussianKernel) {
-    uniforms::BlurParams r;
-    std::memcpy(static_cast<void*>(&r), record, sizeof r);
-    use(gaussian_kernel(r, source, target));
+void with_kernel(const EffectRecord& record, Extent source, Extent target, Use&& use) {
+  if (const auto* gaussian = std::get_if<bloom::BlurParams>(&record.value)) {
+    use(gaussian_kernel(*gaussian, source, target));
   } else {
-    uniforms::ScatterBlurParams r;
-    std::memcpy(static_cast<void*>(&r), record, sizeof r);
-    use(scatter_kernel(r, source, target));
+    use(scatter_kernel(std::get<halation::ScatterBlurParams>(record.value), source, target));
   }
 }
 

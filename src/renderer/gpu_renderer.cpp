@@ -7,7 +7,6 @@
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
 #include "renderer/resources.h"
-#include "renderer/uniforms.h"
 
 namespace vesko {
 namespace {
@@ -111,21 +110,21 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
 // made only if the blur falls back to a fragment pass (create_blur_passes).
 void GpuRenderer::create_uniforms() {
   for (Pass pass : plan_) {
-    if (!pass->record.make || pass->shader->form != RecordForm::Plain) continue;
+    if (!pass->record.make || pass->function->form != RecordForm::Plain) continue;
     uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, pass->record.size, kUniformUsage);
   }
 }
 
 namespace {
 
-bool is_blur(const GpuPass& g) { return g.passes.front()->shader->form != RecordForm::Plain; }
+bool is_blur(const GpuPass& g) { return g.passes.front()->function->form != RecordForm::Plain; }
 
 }  // namespace
 
 // The passes are built on the first frame, when the records are made: blur steps bake
 // their kernels in, and effects are compiled for records that never change.
 void GpuRenderer::create_passes() {
-  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+  const FrameInfo frame{width_, height_, frame_index_};
   for (const GpuPass& g : gpu_passes_) {
     encoded_.push_back(is_blur(g) ? blur_pass(g, pass_record(g.passes.front(), params_, frame))
                                   : fragment_pass(g));
@@ -134,14 +133,13 @@ void GpuRenderer::create_passes() {
 
 GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   WGPUDevice device = gpu_.device.get();
-  const uniforms::FrameInfo frame{width_, height_, frame_index_};
-  std::vector<PassRecord> records;
-  records.reserve(g.passes.size());  // the stages point into it
+  const FrameInfo frame{width_, height_, frame_index_};
   std::vector<ComposedStage> stages;
   for (Pass pass : g.passes) {
-    records.push_back(pass_record(pass, params_, frame));
-    const bool fixed = records.back().count > 0 && !pass->per_frame;
-    stages.push_back({pass->shader, fixed ? records.back().values.data() : nullptr});
+    const EffectFunction& function = *pass->function;
+    const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
+    stages.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
+                                       : std::string(function.call)});
   }
   ComposedShader shader = compose_shader(stages, g.first_read);
   const WGPUTextureFormat format =
@@ -176,16 +174,16 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
 }
 
 // A blur works on the half-size images, and its record gives its kernel.
-GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const PassRecord& record) {
+GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const EffectRecord& record) {
   const Pass pass = g.passes.front();
   const Extent half{half_size(width_), half_size(height_)};
   EncodedPass out;
-  out.blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->shader->form,
-                            record.values.data(), half, views_[static_cast<size_t>(g.source)].get(),
+  out.blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, record, half,
+                            views_[static_cast<size_t>(g.source)].get(),
                             views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
   if (out.blur) return out;
   const uint64_t size =
-      pass->shader->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
+      pass->function->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
   uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
   return fragment_pass(g);
 }
@@ -195,18 +193,19 @@ GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const PassReco
 // the records that follow the frame counter.
 void GpuRenderer::write_records(bool all) {
   WGPUQueue queue = gpu_.queue.get();
-  const uniforms::FrameInfo frame{width_, height_, frame_index_};
+  const FrameInfo frame{width_, height_, frame_index_};
   const Extent half{half_size(width_), half_size(height_)};
   for (Pass pass : plan_) {
     // Blurs that run as compute steps have their kernels baked in and no buffer.
     const auto found = uniforms_.find(pass);
     if (found == uniforms_.end() || !(all || pass->per_frame)) continue;
     WGPUBuffer buffer = found->second.get();
-    const PassRecord r = pass_record(pass, params_, frame);
-    if (pass->shader->form == RecordForm::Plain) {
-      wgpuQueueWriteBuffer(queue, buffer, 0, r.values.data(), sizeof(float) * r.count);
+    const EffectRecord r = pass_record(pass, params_, frame);
+    if (pass->function->form == RecordForm::Plain) {
+      const RecordBytes bytes = bytes_of(r);
+      wgpuQueueWriteBuffer(queue, buffer, 0, bytes.data, bytes.size);
     } else {
-      with_kernel(pass->shader->form, r.values.data(), half, half,
+      with_kernel(r, half, half,
                   [&](const auto& k) { wgpuQueueWriteBuffer(queue, buffer, 0, &k, sizeof k); });
     }
   }

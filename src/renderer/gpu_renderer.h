@@ -68,7 +68,7 @@ class GpuRenderer {
   void create_uniforms();
   void create_passes();
   EncodedPass fragment_pass(const GpuPass& g);
-  EncodedPass blur_pass(const GpuPass& g, const PassRecord& record);
+  EncodedPass blur_pass(const GpuPass& g, const EffectRecord& record);
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (uint32_t frame_index : {1u, 0xffffffffu}) {
     for (Pass pass : plan_frame(message->params, lut != nullptr)) {
-      const PassRecord record = pass_record(pass, message->params, {width, height, frame_index});
-      for (uint32_t i = 0; i < record.count; ++i) {
-        if (std::isnan(record.values[i])) __builtin_trap();
+      const EffectRecord record = pass_record(pass, message->params, {width, height, frame_index});
+      const RecordBytes bytes = bytes_of(record);
+      std::vector<float> values(bytes.size / sizeof(float));
+      std::memcpy(values.data(), bytes.data, bytes.size);
+      for (float v : values) {
+        if (std::isnan(v)) __builtin_trap();
       }
     }
   }

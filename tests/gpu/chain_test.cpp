@@ -54,17 +54,17 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
       default: return current;  // Current, and Next, which becomes current
     }
   };
-  const uniforms::FrameInfo info{w, h, frame_index};
+  const FrameInfo info{w, h, frame_index};
 
   for (Pass pass : plan_frame(params, lut != nullptr)) {
-    const PassRecord r = pass_record(pass, params, info);
+    const EffectRecord r = pass_record(pass, params, info);
     const bool full = pass->target == vesko::Image::Next || pass->target == vesko::Image::Output;
     const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
     model::PassInputs in{image(pass->source), {}, r, lattice};
     for (vesko::Image more : pass->inputs) {
       if (more != vesko::Image::None && more != vesko::Image::Lut) in.more.push_back(&image(more));
     }
-    const Image out = model::run_effect(pass->shader->name, in, tw, th);
+    const Image out = model::run_effect(pass->function->name, in, tw, th);
     // Every target but the 8-bit output holds half floats.
     image(pass->target) = pass->target == vesko::Image::Output ? out : stored(out);
   }

@@ -5,7 +5,7 @@
 //
 // Types
 //   Rgba                 {r, g, b, a} floats.
-//   Rgb                  uniforms::Rgb, the entries of a 3D LUT lattice.
+//   Rgb                  vesko::Rgb, the entries of a 3D LUT lattice.
 //   Vec2                 {x, y}: a texture coordinate.
 //   Image                {w, h, px}: px has w * h texels, rows from the top.
 //     at(x, y)           the texel.
@@ -19,7 +19,7 @@
 //   map_pixels(src, f)          Image of src's size whose texel is f(src texel): the
 //                               pass of a pixel-local shader over a same-sized source.
 //
-// Shaders (records exactly as renderer/uniforms.h writes them)
+// Shaders (records exactly as the effect modules of src/effects make them)
 //   Pixel-local, given the sampled source colour c:
 //     color_grade(c, ColorParams)            alpha 1
 //     split_tone(c, SplitToneParams)         alpha 1
@@ -60,24 +60,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "renderer/uniforms.h"
+#include "effects/record_math.h"
+#include "effects/records.h"
 
 namespace vesko::model {
 
-using Rgb = uniforms::Rgb;
-using uniforms::AberrationParams;
-using uniforms::BlendParams;
-using uniforms::BlurParams;
-using uniforms::ColorParams;
-using uniforms::ColorspaceParams;
-using uniforms::ColorWheelsParams;
-using uniforms::CombineParams;
-using uniforms::GrainParams;
-using uniforms::ScatterBlurParams;
-using uniforms::ShakeParams;
-using uniforms::SplitToneParams;
-using uniforms::ThresholdParams;
-using uniforms::VignetteParams;
+using Rgb = vesko::Rgb;
+using aberration::AberrationParams;
+using bloom::BlendParams;
+using bloom::BlurParams;
+using camera_shake::ShakeParams;
+using color_wheels::ColorWheelsParams;
+using colorspace::ColorspaceParams;
+using grade::ColorParams;
+using grain::GrainParams;
+using halation::CombineParams;
+using halation::ScatterBlurParams;
+using halation::ThresholdParams;
+using split_tone::SplitToneParams;
+using vignette::VignetteParams;
 
 struct Rgba {
   float r, g, b, a;
@@ -311,6 +312,13 @@ inline Rgba threshold(Rgba c, const ThresholdParams& p) {
   const float m = std::max(std::max(c.r, c.g), c.b);
   const float t = detail::smoothstep(p.low, p.high, m);
   return {c.r * t, c.g * t, c.b * t, 1.0f};
+}
+
+// The blur's record that reduces it to one tap: the downsampling copy.
+inline BlurParams identity_blur_params() {
+  BlurParams r;
+  r.sigma = 0.001f;
+  return r;
 }
 
 // BlurParams: direction.x, direction.y, sigma, _pad.

@@ -16,7 +16,7 @@ struct EffectModel {
 
 template <typename Record>
 Record rec(const PassInputs& in) {
-  return in.record.as<Record>();
+  return std::get<Record>(in.record.value);
 }
 
 const EffectModel kEffectModels[] = {
@@ -34,7 +34,7 @@ const EffectModel kEffectModels[] = {
     // The downsampling copy is the blur with its identity record.
     {"blur_copy", nullptr,
      [](Vec2 uv, const PassInputs& in) {
-       return gaussian_blur(in.source, uv, uniforms::identity_blur_params());
+       return gaussian_blur(in.source, uv, model::identity_blur_params());
      }},
     {"gaussian_blur", nullptr,
      [](Vec2 uv, const PassInputs& in) { return gaussian_blur(in.source, uv, rec<BlurParams>(in)); }},

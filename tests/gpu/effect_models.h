@@ -19,7 +19,7 @@ namespace vesko::model {
 struct PassInputs {
   const Image& source;
   std::vector<const Image*> more;  // the pass's further textures, in table order
-  const PassRecord& record;
+  const EffectRecord& record;
   const std::vector<Rgb>& lattice;  // the 3D LUT as its texture stores it
 };
 

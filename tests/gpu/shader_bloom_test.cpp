@@ -5,20 +5,20 @@
 
 #include <cmath>
 
+#include "effects/records.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
-#include "renderer/uniforms.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::BlendParams;
-using uniforms::BlurParams;
-using uniforms::CombineParams;
-using uniforms::ScatterBlurParams;
-using uniforms::ThresholdParams;
+using bloom::BlendParams;
+using bloom::BlurParams;
+using halation::CombineParams;
+using halation::ScatterBlurParams;
+using halation::ThresholdParams;
 
 Image constant(uint32_t w, uint32_t h, Rgba c) {
   return half_image_of(w, h, [&](uint32_t, uint32_t) { return c; });
@@ -34,7 +34,7 @@ Image impulse(uint32_t w, uint32_t h, uint32_t px, uint32_t py, Rgba c) {
 // ---- threshold ------------------------------------------------------------------------
 
 TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
-  const ThresholdParams record = uniforms::threshold_params(render_constants());
+  const ThresholdParams record = halation::threshold_params({}, {});
   ASSERT_EQ(record.low, 0.65f);
   ASSERT_EQ(record.high, 0.75f);
   // Factor applied to the whole colour; 0.7 is stored as 0.70020 (factor 0.5029).
@@ -73,7 +73,7 @@ TEST(GaussianBlurShader, TinySigmaCopies) {
   // Sigma at or below 0.001: three taps, side weights 0, so even along a direction
   // only the centre tap counts.
   const Image src = gradient(5, 4, 0.5f);
-  for (const BlurParams& record : {uniforms::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
+  for (const BlurParams& record : {model::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
                                    BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
     SCOPED_TRACE(record.sigma);
     EXPECT_TRUE(images_near(blur(src, record, 5, 4), opaque(src), {1e-6f, 1e-6f}));
@@ -93,7 +93,7 @@ TEST(GaussianBlurShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
                        1.0f};
     }
   }
-  EXPECT_TRUE(images_near(blur(src, uniforms::identity_blur_params(), 4, 3), want, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blur(src, model::identity_blur_params(), 4, 3), want, {1e-6f, 1e-6f}));
 }
 
 TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
@@ -140,14 +140,19 @@ TEST(GaussianBlurShader, BordersDoNotDarken) {
 // The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
 // radius that gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
 ScatterBlurParams scatter_record(bool horizontal) {
-  return uniforms::scatter_params(testing::params_from(R"({"halation-radius": 360})"), render_constants(),
-                                  {42, 6, 1}, horizontal);
+  return halation::scatter_params(testing::params_from(R"({"halation-radius": 360})"), {42, 6, 1},
+                                  horizontal);
 }
 
 TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
-  const std::vector<float> r = rec(scatter_record(true));
-  const std::vector<float> want =
-      rec(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
+  const auto floats = [](const ScatterBlurParams& record) {
+    std::array<float, 12> out;
+    std::memcpy(out.data(), &record, sizeof record);
+    return out;
+  };
+  const auto r = floats(scatter_record(true));
+  const auto want =
+      floats(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
   for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(r[i], want[i], 1e-6f) << i;
 }
 
@@ -215,7 +220,7 @@ TEST(CombineShader, HalationRecordSubtractsTheWholeCore) {
   // The writer's record for halation amount 0.4 has ring 1, so the table's combine row
   // in shader_model_test.cpp exercises the ring.
   const CombineParams record =
-      uniforms::combine_params(testing::params_from(R"({"halation-amount": 0.4})"), render_constants());
+      halation::combine_params(testing::params_from(R"({"halation-amount": 0.4})"), {});
   ASSERT_EQ(record.ring, 1.0f);
 }
 
@@ -239,7 +244,7 @@ TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
 
 TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
   // Hue 0 at tint 1 keeps only the overlay's red: green and blue of the base pass.
-  const BlendParams record = uniforms::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"));
+  const BlendParams record = bloom::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"), {});
   const Image base = gradient(6, 4, 0.5f);
   const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.15f * float(x), 0.9f, 0.2f * float(y), 1.0f};

@@ -8,20 +8,20 @@
 #include <cmath>
 #include <string>
 
+#include "effects/records.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
-#include "renderer/uniforms.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::ColorParams;
-using uniforms::ColorspaceParams;
-using uniforms::ColorWheelsParams;
-using uniforms::SplitToneParams;
+using color_wheels::ColorWheelsParams;
+using colorspace::ColorspaceParams;
+using grade::ColorParams;
+using split_tone::SplitToneParams;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 float luma(const Rgba& c) { return c.r * 0.2126f + c.g * 0.7152f + c.b * 0.0722f; }
@@ -42,7 +42,7 @@ Image one(Rgba c) {
 
 // ---- colour grade -------------------------------------------------------------------
 
-const ColorParams kNeutralGrade = uniforms::neutral_color_params();
+const ColorParams kNeutralGrade = grade::neutral_color_params();
 
 // What a neutral grade or neutral colour wheels give: each channel clamped, alpha 1.
 Image clamped_opaque(const Image& src) {
@@ -63,8 +63,7 @@ TEST(ColorGradeShader, NeutralRecordClampsToUnitRangeWithOpaqueAlpha) {
 TEST(ColorGradeShader, FadeWarmLiftsBlacksTowardsOrange) {
   // Fade 0.4: contrast 0.6 maps black to 0.2, and the lift of 0.02 is weighted by the
   // warm hue (30 degrees at strength 0.7): red 1, green 0.65, blue 0.3.
-  const ColorParams record =
-      uniforms::color_params(params_from(R"({"fade": 0.4, "fade-color": "warm"})"), render_constants());
+  const ColorParams record = grade::color_params(params_from(R"({"fade": 0.4, "fade-color": "warm"})"), {});
   const Image out = grade(row({grey(0.0f)}), record);
   EXPECT_NEAR(out.at(0, 0).r, 0.2f + 0.02f, 1e-4f);
   EXPECT_NEAR(out.at(0, 0).g, 0.2f + 0.02f * 0.65f, 1e-4f);
@@ -148,9 +147,8 @@ TEST(ColorGradeShader, ReadsAnEightBitSource) {
   for (size_t i = 0; i < 8; ++i) {
     src.px[i] = {bytes[i][0] / 255.0f, bytes[i][1] / 255.0f, bytes[i][2] / 255.0f, 1.0f};
   }
-  const ColorParams record = uniforms::color_params(
-      params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"),
-      render_constants());
+  const ColorParams record = grade::color_params(
+      params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"), {});
   const Image out =
       gpu_pass(effect("color_grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
   EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::color_grade(p, record); }),
@@ -191,7 +189,7 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
     input[4 * i + 2] = static_cast<uint8_t>(i * 7 % 256);
     input[4 * i + 3] = static_cast<uint8_t>(i * 13 % 256);
   }
-  const std::vector<float> record = rec(kNeutralGrade);
+  const EffectRecord record = rec(kNeutralGrade);
   const std::vector<uint8_t> output =
       ShaderRig::instance().run_bytes(effect("color_grade"), input, 16, 16, record);
   ASSERT_EQ(output.size(), input.size());
@@ -257,9 +255,9 @@ TEST(SplitToneShader, RecordOrderIsRedBlueGreen) {
 TEST(SplitToneShader, WriterRecordTonesTheRightChannels) {
   // Blue shadows (240 degrees) at full amount: black gains blue only. Orange highlights
   // (30 degrees) push red up (clipped at 1) and blue down, leaving green.
-  const SplitToneParams record = uniforms::split_tone_params(params_from(
+  const SplitToneParams record = split_tone::split_tone_params(params_from(
       R"({"split-tone-amount": 1, "split-tone-shadow-hue": 240, "split-tone-highlight-hue": 30,
-          "split-tone-highlight-strength": 1})"));
+          "split-tone-highlight-strength": 1})"), {});
   const Image out = split(row({grey(0.0f), grey(1.0f)}), record);
   EXPECT_NEAR(out.at(0, 0).r, 0.0f, 1e-6f);
   EXPECT_NEAR(out.at(0, 0).g, 0.0f, 1e-6f);
@@ -357,8 +355,8 @@ TEST(ColorWheelsShader, GammaAtOrBelowZeroActsAsOneHundredth) {
 
 // ---- colour space -------------------------------------------------------------------
 
-const ColorspaceParams kToLinear = uniforms::colorspace_params(false);
-const ColorspaceParams kToSrgb = uniforms::colorspace_params(true);
+const ColorspaceParams kToLinear = colorspace::to_linear_params();
+const ColorspaceParams kToSrgb = colorspace::to_srgb_params();
 
 Image convert(const Image& src, const ColorspaceParams& record) {
   return gpu_pass(effect("colorspace"), src, rec(record));

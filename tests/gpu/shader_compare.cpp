@@ -36,7 +36,7 @@ FloatImage to_rig(const Image& img) {
 
 }  // namespace
 
-Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources, const std::vector<float>& record,
+Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, const EffectRecord& record,
                uint32_t w, uint32_t h, WGPUTextureFormat target, const std::vector<model::Rgb>* lattice) {
   std::vector<FloatImage> uploads;
   uploads.reserve(sources.size());

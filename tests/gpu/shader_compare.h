@@ -46,21 +46,19 @@ struct Input {
 };
 
 // One pass of `stage` into a w x h target, read back as floats.
-Image gpu_pass(const StageShader& stage, const std::vector<Input>& sources, const std::vector<float>& record,
+Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, const EffectRecord& record,
                uint32_t w, uint32_t h, WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
                const std::vector<model::Rgb>* lattice = nullptr);
 
 // Shorthand for the common case: one same-sized rgba16float source.
-inline Image gpu_pass(const StageShader& stage, const Image& src, const std::vector<float>& record) {
+inline Image gpu_pass(const EffectFunction& stage, const Image& src, const EffectRecord& record) {
   return gpu_pass(stage, {{&src}}, record, src.w, src.h);
 }
 
-// A record's floats, as the rig takes them.
+// A record as the rig takes it.
 template <typename Record>
-std::vector<float> rec(const Record& r) {
-  std::vector<float> out(sizeof r / sizeof(float));
-  std::memcpy(out.data(), &r, sizeof r);
-  return out;
+EffectRecord rec(const Record& r) {
+  return {r};
 }
 
 // A copy of `r` with some fields replaced: {{&Record::field, value}, ...}.
@@ -80,8 +78,8 @@ struct Tolerance {
 
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
-::testing::AssertionResult pass_matches(const StageShader& stage, const std::vector<Input>& sources,
-                                        const std::vector<float>& record, uint32_t w, uint32_t h, F model_fn,
+::testing::AssertionResult pass_matches(const EffectFunction& stage, const std::vector<Input>& sources,
+                                        const EffectRecord& record, uint32_t w, uint32_t h, F model_fn,
                                         Tolerance tol = {}) {
   return images_near(gpu_pass(stage, sources, record, w, h), model::render(w, h, model_fn), tol);
 }

@@ -6,36 +6,39 @@
 
 #include <cmath>
 
+#include "effects/records.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
-#include "renderer/uniforms.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::GrainParams;
-using uniforms::VignetteParams;
+using aberration::AberrationParams;
+using camera_shake::ShakeParams;
+using grain::GrainParams;
+using vignette::VignetteParams;
 
 // ---- chromatic aberration ------------------------------------------------------------
 
 TEST(AberrationShader, ZeroOffsetIsIdentity) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(effect("aberration"), src, {0, 0, 0, 0}), opaque(src), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(effect("aberration"), src, rec(AberrationParams{0, 0, 0, 0})), opaque(src),
+                          {1e-6f, 1e-6f}));
 }
 
 TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   const Image src = gradient(9, 7);
   for (float offset : {0.2f, -0.1f, 1.0f}) {
     SCOPED_TRACE(offset);
-    const Rgba centre = gpu_pass(effect("aberration"), src, {offset, 0, 0, 0}).at(4, 3);
+    const Rgba centre = gpu_pass(effect("aberration"), src, rec(AberrationParams{offset, 0, 0, 0})).at(4, 3);
     EXPECT_NEAR(centre.r, src.at(4, 3).r, 1e-6f);
     EXPECT_NEAR(centre.g, src.at(4, 3).g, 1e-6f);
     EXPECT_NEAR(centre.b, src.at(4, 3).b, 1e-6f);
   }
   // Offset 1: blue is read at the centre for every pixel, red twice as far out (the
   // corners read the edge texels), green where it is.
-  const Image out = gpu_pass(effect("aberration"), src, {1.0f, 0, 0, 0});
+  const Image out = gpu_pass(effect("aberration"), src, rec(AberrationParams{1.0f, 0, 0, 0}));
   for (uint32_t y = 0; y < 7; ++y) {
     for (uint32_t x = 0; x < 9; ++x) {
       EXPECT_NEAR(out.at(x, y).b, src.at(4, 3).b, 1e-6f) << x << "," << y;
@@ -199,8 +202,8 @@ TEST(VignetteShader, AspectScalesTheVerticalDistance) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(
-      images_near(gpu_pass(effect("camera_shake"), src, {0.0f, 60.0f, 78.0f, 17.0f}), src, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(effect("camera_shake"), src, rec(ShakeParams{0.0f, 60.0f, 78.0f, 17.0f})),
+                          src, {1e-6f, 1e-6f}));
 }
 
 TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
@@ -208,7 +211,7 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   // each row shows the row below it, the last row repeats, alpha comes along.
   const Image src = gradient(6, 8);
   const float amplitude = (1.0f / 8.0f) / std::sin(1.3f);
-  const Image out = gpu_pass(effect("camera_shake"), src, {amplitude, 60.0f, 78.0f, 0.0f});
+  const Image out = gpu_pass(effect("camera_shake"), src, rec(ShakeParams{amplitude, 60.0f, 78.0f, 0.0f}));
   Image want(6, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));

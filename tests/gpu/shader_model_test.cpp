@@ -16,34 +16,34 @@
 #include <utility>
 #include <vector>
 
+#include "effects/records.h"
 #include "gpu/effect_models.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/pass_table.h"
-#include "renderer/uniforms.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
-using uniforms::AberrationParams;
-using uniforms::BlendParams;
-using uniforms::BlurParams;
-using uniforms::ColorParams;
-using uniforms::GrainParams;
-using uniforms::ShakeParams;
-using uniforms::SplitToneParams;
-using uniforms::VignetteParams;
+using aberration::AberrationParams;
+using bloom::BlendParams;
+using bloom::BlurParams;
+using camera_shake::ShakeParams;
+using grade::ColorParams;
+using grain::GrainParams;
+using split_tone::SplitToneParams;
+using vignette::VignetteParams;
 
 // A row's record, made when its test runs: the records that read the render constants
 // must not parse them while the tests are only being listed (a death test checks when
 // they are first parsed).
-using MakeRecord = std::function<std::vector<float>()>;
+using MakeRecord = std::function<EffectRecord()>;
 
 // A record given by its value.
 template <typename Record>
 MakeRecord fixed(const Record& record) {
-  return [floats = rec(record)] { return floats; };
+  return [r = rec(record)] { return r; };
 }
 
 struct ModelCase {
@@ -61,32 +61,30 @@ std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" +
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << test_name(c); }
 
 // The records that read the render constants.
-std::vector<float> fade_warm_grade() {
-  return rec(uniforms::color_params(
-      params_from(R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
+EffectRecord fade_warm_grade() {
+  return rec(
+      grade::color_params(params_from(R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
                       "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"),
-      render_constants()));
+                          {}));
 }
-std::vector<float> all_settings_grade() {
-  return rec(uniforms::color_params(
+EffectRecord all_settings_grade() {
+  return rec(grade::color_params(
       params_from(R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
                       "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"),
-      render_constants()));
+      {}));
 }
 
-std::vector<float> halation_threshold() { return rec(uniforms::threshold_params(render_constants())); }
+EffectRecord halation_threshold() { return rec(halation::threshold_params({}, {})); }
 // The bloom's vertical blur of an 18 x 14 frame (half size 9 x 7).
-std::vector<float> bloom_blur_vertical() {
-  return rec(uniforms::bloom_blur_params(params_from(R"({"bloom-radius": 300})"), render_constants(),
-                                         {18, 14, 1}, false));
+EffectRecord bloom_blur_vertical() {
+  return rec(bloom::blur_params(params_from(R"({"bloom-radius": 300})"), {18, 14, 1}, false));
 }
 // The halation's vertical scatter of a 42 x 6 frame (half size 21 x 3), base sigma 1.
-std::vector<float> halation_scatter_vertical() {
-  return rec(uniforms::scatter_params(params_from(R"({"halation-radius": 360})"), render_constants(),
-                                      {42, 6, 1}, false));
+EffectRecord halation_scatter_vertical() {
+  return rec(halation::scatter_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}, false));
 }
-std::vector<float> halation_combine() {
-  return rec(uniforms::combine_params(params_from(R"({"halation-amount": 0.4})"), render_constants()));
+EffectRecord halation_combine() {
+  return rec(halation::combine_params(params_from(R"({"halation-amount": 0.4})"), {}));
 }
 
 // ---- the table ----------------------------------------------------------------------
@@ -101,7 +99,7 @@ std::vector<ModelCase> model_cases() {
 
   // Colour grade.
   const Image in_range = in_range_probe();
-  const ColorParams neutral = uniforms::neutral_color_params();
+  const ColorParams neutral = grade::neutral_color_params();
   const Tolerance grade_tol{3e-4f, 2e-3f};
   // Split tone: lightness (max + min) from 0 to 2 in small steps, through every
   // weight's ramp.
@@ -194,41 +192,43 @@ std::vector<ModelCase> model_cases() {
       row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
 
       row("split_tone", "from_settings", {lightness_ramp},
-          fixed(uniforms::split_tone_params(params_from(
+          fixed(split_tone::split_tone_params(params_from(
               R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
-                  "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"))),
+                  "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"), {})),
           8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
-          fixed(uniforms::split_tone_params(params_from(
+          fixed(split_tone::split_tone_params(params_from(
               R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
-                  "split-tone-protect-neutrals": true})"))),
+                  "split-tone-protect-neutrals": true})"), {})),
           8, 4, tol),
       row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, tol),
 
       row("color_wheels", "distinct_per_channel", {wide},
-          fixed(uniforms::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f, 0}),
+          fixed(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f,
+                                                0}),
           4, 3, {2e-4f, 2e-3f}),
       // Gammas of exactly 1: the wheels are compiled without the power.
       row("color_wheels", "lift_and_gain_only", {wide},
-          fixed(uniforms::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f, 0}),
+          fixed(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f,
+                                                0}),
           4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
-          fixed(uniforms::color_wheels_params(params_from(
+          fixed(color_wheels::color_wheels_params(params_from(
               R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
-                  "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"))),
+                  "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"), {})),
           4, 3, {2e-4f, 2e-3f}),
 
       // Above 1 the power curves continue unclamped; below 0 the linear segments apply
       // (the power branch's NaN is never selected).
-      row("colorspace", "to_linear", {wide}, fixed(uniforms::colorspace_params(false)), 4, 3, {2e-6f, 2e-3f}),
-      row("colorspace", "to_srgb", {wide}, fixed(uniforms::colorspace_params(true)), 4, 3, {2e-6f, 2e-3f}),
+      row("colorspace", "to_linear", {wide}, fixed(colorspace::to_linear_params()), 4, 3, {2e-6f, 2e-3f}),
+      row("colorspace", "to_srgb", {wide}, fixed(colorspace::to_srgb_params()), 4, 3, {2e-6f, 2e-3f}),
 
       // Between the lattice points.
       row("lut3d", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
 
       row("threshold", "render_constants", {threshold_ramp}, halation_threshold, 8, 4, tol),
       row("threshold", "low_0_2_high_0_9", {threshold_ramp},
-          fixed(uniforms::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
+          fixed(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
       row("gaussian_blur", "horizontal_sigma_1_5", {blur_probe},
           fixed(BlurParams{1.0f / 9.0f, 0.0f, 1.5f, 0.0f}), 9, 7, tol),
@@ -239,7 +239,7 @@ std::vector<ModelCase> model_cases() {
       row("gaussian_blur", "bloom_record_vertical", {blur_probe}, bloom_blur_vertical, 9, 7, tol),
 
       row("scatter_blur", "custom_horizontal", {wide_gradient},
-          fixed(uniforms::ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f,
+          fixed(halation::ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f,
                                             0.6f}),
           21, 3, tol),
       row("scatter_blur", "halation_record_vertical", {tall}, halation_scatter_vertical, 3, 21, tol),
@@ -258,7 +258,7 @@ std::vector<ModelCase> model_cases() {
       row("screen_blend", "hue_just_below_0_wraps_to_red", {base, overlay},
           fixed(BlendParams{1.0f, -1e-6f, 1.0f, 0.0f}), 8, 6, tol),
       row("screen_blend", "half_size_overlay_bloom_record", {base, half_overlay},
-          fixed(uniforms::blend_params(params_from(R"({"bloom-amount": 0.25})"))), 8, 6, tol),
+          fixed(bloom::blend_params(params_from(R"({"bloom-amount": 0.25})"), {})), 8, 6, tol),
       // One hue per sector of the conversion.
       row("screen_blend", "hue_10", {base, overlay}, fixed(BlendParams{1.0f, 10.0f, 1.0f, 0.0f}), 8, 6, tol),
       row("screen_blend", "hue_70", {base, overlay}, fixed(BlendParams{1.0f, 70.0f, 1.0f, 0.0f}), 8, 6, tol),
@@ -272,7 +272,7 @@ std::vector<ModelCase> model_cases() {
           tol),
 
       row("aberration", "from_settings", {gradient(9, 7)},
-          fixed(uniforms::aberration_params(params_from(R"({"aberration": 10})"))), 9, 7, tol),
+          fixed(aberration::aberration_params(params_from(R"({"aberration": 10})"), {})), 9, 7, tol),
       row("aberration", "offset_0_05", {gradient(9, 7)}, fixed(AberrationParams{0.05f, 0, 0, 0}), 9, 7, tol),
       row("aberration", "offset_minus_0_15", {gradient(9, 7)}, fixed(AberrationParams{-0.15f, 0, 0, 0}), 9, 7,
           tol),
@@ -287,7 +287,8 @@ std::vector<ModelCase> model_cases() {
           fixed(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
 
       row("vignette", "from_settings", {gradient(9, 7)},
-          fixed(uniforms::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"))),
+          fixed(vignette::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
+                                          {})),
           9, 7, tol),
       row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, fixed(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
           7, tol),
@@ -297,9 +298,9 @@ std::vector<ModelCase> model_cases() {
       row("camera_shake", "frame_0", {gradient(8, 6)}, fixed(ShakeParams{0.07f, 60.0f, 78.0f, 0.0f}), 8, 6,
           tol),
       row("camera_shake", "frame_5_from_settings", {gradient(8, 6)},
-          fixed(uniforms::shake_params(shake, {8, 6, 5})), 8, 6, tol),
+          fixed(camera_shake::shake_params(shake, {8, 6, 5})), 8, 6, tol),
       row("camera_shake", "frame_40_from_settings", {gradient(8, 6)},
-          fixed(uniforms::shake_params(shake, {8, 6, 40})), 8, 6, tol),
+          fixed(camera_shake::shake_params(shake, {8, 6, 40})), 8, 6, tol),
       row("camera_shake", "large_amplitude_clamps_to_the_border", {gradient(8, 6)},
           fixed(ShakeParams{0.6f, 3.0f, 3.9f, 2.0f}), 8, 6, tol),
   };
@@ -312,15 +313,11 @@ class ShaderModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(ShaderModel, MatchesTheCpuModel) {
   const ModelCase& c = GetParam();
   ASSERT_FALSE(c.sources.empty());
-  const std::vector<float> floats = c.record ? c.record() : std::vector<float>{};
-  PassRecord record;
-  ASSERT_LE(floats.size(), record.values.size());
-  std::copy(floats.begin(), floats.end(), record.values.begin());
-  record.count = static_cast<uint32_t>(floats.size());
+  const EffectRecord record = c.record ? c.record() : EffectRecord{};
 
   std::vector<Input> sources;
   for (const Image& image : c.sources) sources.push_back({&image});
-  const Image got = gpu_pass(effect(c.effect), sources, floats, c.w, c.h, WGPUTextureFormat_RGBA32Float,
+  const Image got = gpu_pass(effect(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
                              c.lattice.empty() ? nullptr : &c.lattice);
 
   // The model reads the lattice as the texture stores it.

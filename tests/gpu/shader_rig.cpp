@@ -56,21 +56,27 @@ gpu::Texture ShaderRig::upload(const Source& source) {
   return texture;
 }
 
-std::vector<uint8_t> ShaderRig::record_bytes(const StageShader& stage, const std::vector<float>& record,
+std::vector<uint8_t> ShaderRig::record_bytes(const EffectFunction& stage, const EffectRecord& record,
                                              uint32_t source_w, uint32_t source_h, uint32_t width,
                                              uint32_t height) const {
-  auto bytes_of = [](const auto& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
+  auto bytes = [](const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(p, p + size);
   };
   const Extent source{source_w, source_h}, target{width, height};
   if (stage.form != RecordForm::Plain) {
-    std::vector<uint8_t> bytes;
-    with_kernel(stage.form, record.data(), source, target, [&](const auto& k) { bytes = bytes_of(k); });
-    return bytes;
+    std::vector<uint8_t> kernel;
+    with_kernel(record, source, target, [&](const auto& k) { kernel = bytes(&k, sizeof k); });
+    return kernel;
   }
-  const auto* p = reinterpret_cast<const uint8_t*>(record.data());
-  return std::vector<uint8_t>(p, p + record.size() * sizeof(float));
+  const RecordBytes plain = bytes_of(record);
+  return bytes(plain.data, plain.size);
+}
+
+// The call of `stage`, compiled for the record where the stage has a call for that.
+std::string call(const EffectFunction& stage, const EffectRecord& record) {
+  const bool has_record = !std::holds_alternative<std::monostate>(record.value);
+  return stage.fixed_call && has_record ? stage.fixed_call(record) : std::string(stage.call);
 }
 
 // Copies `target` back through a staging buffer once the encoded work has run.
@@ -87,10 +93,10 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
   return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
 }
 
-std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const StageShader& stage,
-                                                            const std::vector<float>& record,
-                                                            WGPUTexture source, uint32_t width,
-                                                            uint32_t height, WGPUTextureFormat target_format,
+std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const EffectFunction& stage,
+                                                            const EffectRecord& record, WGPUTexture source,
+                                                            uint32_t width, uint32_t height,
+                                                            WGPUTextureFormat target_format,
                                                             uint32_t bytes_per_pixel) {
   if (stage.form == RecordForm::Plain) return std::nullopt;
   gpu::Texture target =
@@ -99,8 +105,8 @@ std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const StageShader& s
   gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
   BlurPrograms programs;
   std::unique_ptr<BlurStep> step =
-      make_blur_step(device(), gpu_.queue.get(), programs, stage.form, record.data(), {width, height},
-                     source_view.get(), target_view.get(), target_format);
+      make_blur_step(device(), gpu_.queue.get(), programs, record, {width, height}, source_view.get(),
+                     target_view.get(), target_format);
   if (!step) return std::nullopt;
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step->record(encoder.get());
@@ -151,8 +157,8 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
-FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& sources,
-                          const std::vector<float>& record, uint32_t width, uint32_t height,
+FloatImage ShaderRig::run(const EffectFunction& stage, const std::vector<Source>& sources,
+                          const EffectRecord& record, uint32_t width, uint32_t height,
                           WGPUTextureFormat target_format, const std::vector<float>* lut_rgb) {
   std::vector<gpu::Texture> textures;
   std::vector<WGPUTexture> raw;
@@ -176,7 +182,7 @@ FloatImage ShaderRig::run(const StageShader& stage, const std::vector<Source>& s
       same_size ? compute_blur(stage, record, raw.at(0), width, height, target_format, bytes ? 4 : 16)
                 : std::nullopt;
   if (!data) {
-    const ComposedShader shader = compose_shader({{&stage, record.empty() ? nullptr : record.data()}},
+    const ComposedShader shader = compose_shader({{&stage, call(stage, record)}},
                                                  same_size ? FirstRead::SameTexel : FirstRead::Filtered);
     data = draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
                 width, height, target_format, bytes ? 4 : 16);
@@ -203,12 +209,12 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 
 }  // namespace
 
-std::vector<uint8_t> ShaderRig::run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba,
-                                          uint32_t width, uint32_t height, const std::vector<float>& record) {
+std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& stage, const std::vector<uint8_t>& rgba,
+                                          uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({{&stage, record.empty() ? nullptr : record.data()}}, FirstRead::SameTexel),
-              {source.get()}, nullptr, record_bytes(stage, record, width, height, width, height), width,
-              height, WGPUTextureFormat_RGBA8Unorm, 4);
+  return draw(compose_shader({{&stage, call(stage, record)}}, FirstRead::SameTexel), {source.get()}, nullptr,
+              record_bytes(stage, record, width, height, width, height), width, height,
+              WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,

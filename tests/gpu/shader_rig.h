@@ -36,15 +36,15 @@ class ShaderRig {
   // lattice) its further textures, and `record` its record (a blur's record is turned
   // into its kernel, and run as a compute step where the renderer would). The result as floats (RGBA8 as byte
   // / 255).
-  FloatImage run(const StageShader& stage, const std::vector<Source>& sources,
-                 const std::vector<float>& record, uint32_t width, uint32_t height,
+  FloatImage run(const EffectFunction& stage, const std::vector<Source>& sources, const EffectRecord& record,
+                 uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
                  const std::vector<float>* lut_rgb = nullptr);
 
   // Uploads RGBA8 bytes, draws one pass of `stage` into an RGBA8 target of the same
   // size and returns the bytes.
-  std::vector<uint8_t> run_bytes(const StageShader& stage, const std::vector<uint8_t>& rgba, uint32_t width,
-                                 uint32_t height, const std::vector<float>& record);
+  std::vector<uint8_t> run_bytes(const EffectFunction& stage, const std::vector<uint8_t>& rgba,
+                                 uint32_t width, uint32_t height, const EffectRecord& record);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
                                  uint32_t height);
@@ -55,12 +55,12 @@ class ShaderRig {
   ShaderRig();
   gpu::Texture upload(const Source& source);
   // The bytes of the record as the stage's shader reads it.
-  std::vector<uint8_t> record_bytes(const StageShader& stage, const std::vector<float>& record,
+  std::vector<uint8_t> record_bytes(const EffectFunction& stage, const EffectRecord& record,
                                     uint32_t source_w, uint32_t source_h, uint32_t width,
                                     uint32_t height) const;
   // A blur stage whose taps allow it runs as the renderer's compute step, from a
   // `source` of the target's size; nothing when it runs as a fragment pass.
-  std::optional<std::vector<uint8_t>> compute_blur(const StageShader& stage, const std::vector<float>& record,
+  std::optional<std::vector<uint8_t>> compute_blur(const EffectFunction& stage, const EffectRecord& record,
                                                    WGPUTexture source, uint32_t width, uint32_t height,
                                                    WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
   std::vector<uint8_t> draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,

@@ -26,7 +26,7 @@ TEST(BlurKernels, GaussianIsNormalisedOverTheShadersRadius) {
 }
 
 TEST(BlurKernels, ScatterChannelsAreNormalisedApartAndRedIsWidest) {
-  const uniforms::ScatterBlurParams record{1.0f / 21.0f, 0, 0,    0,    1.0f, 0.62f,
+  const halation::ScatterBlurParams record{1.0f / 21.0f, 0, 0,    0,    1.0f, 0.62f,
                                            0.38f,        0, 1.0f, 0.7f, 2.6f, 0.3f};
   const ScatterKernel k = scatter_kernel(record, {21, 3}, {21, 3});
   EXPECT_EQ(k.header.radius, 8);  // ceil(1 * 2.6 * 3)
@@ -42,7 +42,7 @@ TEST(BlurKernels, ScatterChannelsAreNormalisedApartAndRedIsWidest) {
 TEST(BlurKernels, UnfilteredReadsOnlyWhenTapsHitTexelCentresAlongOneAxis) {
   const struct {
     const char* name;
-    uniforms::BlurParams record;
+    bloom::BlurParams record;
     Extent source, target;
     bool compute;
   } cases[] = {

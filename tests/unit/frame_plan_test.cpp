@@ -16,7 +16,7 @@ std::string plan_text(std::string_view settings, bool has_lut = false) {
   std::string out;
   for (Pass pass : plan_frame(testing::params_from(settings), has_lut)) {
     if (!out.empty()) out += ' ';
-    out += pass_name(pass);
+    out += pass->name;
   }
   return out;
 }
@@ -69,7 +69,7 @@ TEST(FramePlan, NanAmountSkipsItsPass) {
   values["split-tone-amount"] = json::Value(std::nan(""));
   values["camera-shake-amount"] = json::Value(std::nan(""));
   std::string out;
-  for (Pass pass : plan_frame(Params(values), false)) out += std::string(pass_name(pass)) + ' ';
+  for (Pass pass : plan_frame(Params(values), false)) out += std::string(pass->name) + ' ';
   EXPECT_EQ(out, "grade output ");
 }
 

@@ -31,7 +31,7 @@ std::string describe(const std::vector<GpuPass>& passes) {
   std::string out;
   for (const GpuPass& g : passes) {
     out += out.empty() ? "[" : " [";
-    for (size_t i = 0; i < g.passes.size(); ++i) out += (i ? "+" : "") + std::string(pass_name(g.passes[i]));
+    for (size_t i = 0; i < g.passes.size(); ++i) out += (i ? "+" : "") + std::string(g.passes[i]->name);
     out += std::string(" ") + texture_name(g.source) + ">" + texture_name(g.target) + "]";
   }
   return out;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "effects/aberration.h"
+#include "effects/bloom.h"
+#include "effects/grain.h"
+#include "effects/halation.h"
+#include "effects/vignette.h"
 #include "json/reader.h"
 #include "params/init_message.h"
 #include "params/params.h"
@@ -107,13 +112,13 @@ TEST(Params, EffectsNeedNoSwitchAndAPositiveAmount) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json);
     const Params p = params_from(row.json);
-    EXPECT_EQ(p.bloom_enabled(), row.bloom);
-    EXPECT_EQ(p.grain_enabled(), row.grain);
-    EXPECT_EQ(p.halation_enabled(), row.halation);
-    EXPECT_EQ(p.vignette_enabled(), row.vignette);
-    EXPECT_EQ(p.aberration_enabled(), row.aberration);
+    EXPECT_EQ(bloom::enabled(p), row.bloom);
+    EXPECT_EQ(grain::enabled(p), row.grain);
+    EXPECT_EQ(halation::enabled(p), row.halation);
+    EXPECT_EQ(vignette::enabled(p), row.vignette);
+    EXPECT_EQ(aberration::enabled(p), row.aberration);
   }
-  EXPECT_FALSE(Params(json::Object{{"bloom-amount", json::Value(std::nan(""))}}).bloom_enabled());
+  EXPECT_FALSE(bloom::enabled(Params(json::Object{{"bloom-amount", json::Value(std::nan(""))}})));
 }
 
 TEST(InitMessage, ErrorsCarryExactPositions) {
@@ -290,7 +295,7 @@ TEST(InitMessage, ParamsKeepEveryJsonValue) {
             json::Value(json::Object{{"a", json::Value(json::Array{json::Value(), json::Value(true)})}}));
 
   // Array form: the third element is the settings map.
-  EXPECT_EQ(init_ok(R"([2, 3, {"grain-iso": 0}])").params.grain_enabled(), false);
+  EXPECT_EQ(grain::enabled(init_ok(R"([2, 3, {"grain-iso": 0}])").params), false);
 }
 
 }  // namespace

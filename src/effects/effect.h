@@ -1,18 +1,29 @@
 #pragma once
-// What the renderer needs to know about one effect function of shaders/: what it needs
-// bound and how a composed pass calls it. "What to draw" (which logical passes run, with
-// which records) lives in the renderer's pass table, which defines one of these for
-// each effect; this is only the WGSL side of it.
+// What every effect module shares: the frame quantities its records depend on, and the
+// WGSL side of an effect function (one function of shaders/, run by a pass).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vesko {
 
+struct FrameInfo {
+  uint32_t width;
+  uint32_t height;
+  uint32_t frame_index;  // already advanced for the frame being rendered
+};
+
+// Size of the half-size images: half the frame, at least 1x1.
+inline uint32_t half_size(uint32_t full) { return full / 2 > 1 ? full / 2 : 1; }
+
 // How a pass's record reaches its shader: as it is, or turned into the per-tap weights
 // of one of the two blurs (BlurKernel, ScatterKernel).
 enum class RecordForm { Plain, GaussianKernel, ScatterKernel };
 
-struct StageShader {
+struct EffectRecord;  // effects/records.h
+
+// An effect function: what it needs bound and how a composed pass calls it.
+struct EffectFunction {
   std::string_view name;
   const std::string_view* library;  // WGSL source defining the function and its record type
   std::string_view record_type;     // WGSL type of its uniform record; empty when it has none
@@ -24,13 +35,13 @@ struct StageShader {
   // The call, with {c} the colour so far, {src} the source texture, {t0} {t1} the
   // further textures and {p} the record.
   std::string_view call;
-  RecordForm form;
   // Where set, the call for a record that stays the same for the whole run. The software
   // rasteriser runs both sides of every branch, even one that every pixel takes the same
   // way, so a branch on such a record is decided here instead: the shader compiler then
   // drops the side never taken. The result must compute what `call` does with that
   // record, up to rounding.
-  std::string (*call_for)(const float* record) = nullptr;
+  std::string (*fixed_call)(const EffectRecord& record) = nullptr;
+  RecordForm form = RecordForm::Plain;
 };
 
 }  // namespace vesko

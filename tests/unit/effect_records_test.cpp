@@ -1,6 +1,4 @@
-// Uniform records bit for bit against hand-evaluated f32 values.
-#include "renderer/uniforms.h"
-
+// The effects' records bit for bit against hand-evaluated f32 values.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,18 +8,44 @@
 #include <string>
 #include <vector>
 
+#include "effects/record_math.h"
+#include "effects/records.h"
 #include "json/value.h"
 #include "params/params.h"
 #include "render_constants/render_constants.h"
 
-namespace vesko::uniforms {
+namespace vesko {
 namespace {
+
+using aberration::aberration_params;
+using aberration::AberrationParams;
+using bloom::blend_params;
+using bloom::BlendParams;
+using bloom::BlurParams;
+using camera_shake::shake_params;
+using camera_shake::ShakeParams;
+using color_wheels::color_wheels_params;
+using color_wheels::ColorWheelsParams;
+using colorspace::ColorspaceParams;
+using grade::color_params;
+using grade::ColorParams;
+using grade::neutral_color_params;
+using grain::grain_params;
+using grain::GrainParams;
+using halation::combine_params;
+using halation::CombineParams;
+using halation::scatter_params;
+using halation::ScatterBlurParams;
+using halation::threshold_params;
+using halation::ThresholdParams;
+using split_tone::split_tone_params;
+using split_tone::SplitToneParams;
+using vignette::vignette_params;
+using vignette::VignetteParams;
 
 constexpr FrameInfo kFullHd{1920, 1080, 1};
 
 Params settings(json::Object values = {}) { return Params(std::move(values)); }
-
-const RenderConstants& rc() { return render_constants(); }
 
 // A record's floats in declaration order, for comparing whole records.
 using Floats4 = std::array<float, 4>;
@@ -43,31 +67,31 @@ int scatter_radius(const ScatterBlurParams& r) {
 
 TEST(Uniforms, FullHdWithEmptySettings) {
   const Params p = settings();
-  EXPECT_EQ(values(color_params(p, rc())), values(neutral_color_params()));
-  EXPECT_EQ(values(threshold_params(rc())), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, true)),
+  EXPECT_EQ(values(color_params(p, kFullHd)), values(neutral_color_params()));
+  EXPECT_EQ(values(threshold_params(p, kFullHd)), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(scatter_params(p, kFullHd, true)),
             (Floats12{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
-  EXPECT_EQ(values(scatter_params(p, rc(), kFullHd, false)),
+  EXPECT_EQ(values(scatter_params(p, kFullHd, false)),
             (Floats12{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
-  EXPECT_EQ(values(combine_params(p, rc())), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(identity_blur_params()), (Floats4{0.0f, 0.0f, 0.001f, 0.0f}));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, true)), (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), kFullHd, false)), (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
-  EXPECT_EQ(values(blend_params(p)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
-  EXPECT_EQ(values(aberration_params(p)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(vignette_params(p)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(combine_params(p, kFullHd)), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(BlurParams{{0.0f, 0.0f}, 0.001f, 0.0f}), (Floats4{0.0f, 0.0f, 0.001f, 0.0f}));
+  EXPECT_EQ(values(bloom::blur_params(p, kFullHd, true)), (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(bloom::blur_params(p, kFullHd, false)), (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
+  EXPECT_EQ(values(blend_params(p, kFullHd)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(values(aberration_params(p, kFullHd)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(vignette_params(p, kFullHd)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
   EXPECT_EQ(values(grain_params(p, kFullHd)), (Floats4{0.0f, 0.3f, 1.0f, 400.0f}));
   EXPECT_EQ(values(shake_params(p, kFullHd)), (Floats4{0.00039062500f, 58.823532f, 76.470589f, 1.0f}));
-  EXPECT_EQ(values(color_wheels_params(p)),
+  EXPECT_EQ(values(color_wheels_params(p, kFullHd)),
             (Floats12{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f}));
-  EXPECT_FALSE(color_wheels_active(p));
+  EXPECT_FALSE(color_wheels::enabled(p));
 }
 
 TEST(Uniforms, NeutralAndColorspaceRecords) {
   EXPECT_EQ(values(neutral_color_params()),
             (Floats12{1.0f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(colorspace_params(false)), (Floats4{0.0f, 0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(colorspace_params(true)), (Floats4{1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(colorspace::to_linear_params()), (Floats4{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(values(colorspace::to_srgb_params()), (Floats4{1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
@@ -75,9 +99,8 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
   const FrameInfo second{1920, 1080, 2};
   EXPECT_EQ(grain_params(p, second).time, 2.0f);
   EXPECT_EQ(shake_params(p, second).frame, 2.0f);
-  EXPECT_EQ(values(scatter_params(p, rc(), second, true)), values(scatter_params(p, rc(), kFullHd, true)));
-  EXPECT_EQ(values(bloom_blur_params(p, rc(), second, false)),
-            values(bloom_blur_params(p, rc(), kFullHd, false)));
+  EXPECT_EQ(values(scatter_params(p, second, true)), values(scatter_params(p, kFullHd, true)));
+  EXPECT_EQ(values(bloom::blur_params(p, second, false)), values(bloom::blur_params(p, kFullHd, false)));
   // The counter wraps; the largest value still converts to the nearest f32.
   EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u}).time, 4294967296.0f);
 }
@@ -85,9 +108,9 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
 TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
   const Params p = settings();
   const FrameInfo hd{1280, 720, 1};
-  const ScatterBlurParams scatter = scatter_params(p, rc(), hd, true);
+  const ScatterBlurParams scatter = scatter_params(p, hd, true);
   EXPECT_EQ(scatter.sigma[0], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
-  EXPECT_EQ(bloom_blur_params(p, rc(), hd, true).sigma, 3.3333335f);
+  EXPECT_EQ(bloom::blur_params(p, hd, true).sigma, 3.3333335f);
 
   // Half size rounds down; a 1-pixel edge still has a 1-texel half-size edge, and a
   // zero height leaves the blur widths unscaled.
@@ -102,10 +125,8 @@ TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
-    EXPECT_EQ(values(bloom_blur_params(p, rc(), c.frame, true)),
-              (Floats4{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
-    EXPECT_EQ(values(bloom_blur_params(p, rc(), c.frame, false)),
-              (Floats4{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(values(bloom::blur_params(p, c.frame, true)), (Floats4{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(values(bloom::blur_params(p, c.frame, false)), (Floats4{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
   }
 }
 
@@ -145,7 +166,7 @@ TEST(HueToRgb, NonFiniteHueLandsInSectorZero) {
 }
 
 TEST(ColorParams, FadeWithWarmColourLeansTheLift) {
-  const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), rc());
+  const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", "warm"}}), kFullHd);
   // k = 0.025; lift = k * (0.7 * (hue colour - 1) + 1) = 0.025 * (1, 0.65, 0.3).
   EXPECT_EQ(values(r), (Floats12{0.5f, 0.0f, 1.0f, 1.0f, 6500.0f, 0.0f, 0.0f, 0.0f, 0.025f, 0.016249999f,
                                  0.0075000003f, 0.0f}));
@@ -154,7 +175,7 @@ TEST(ColorParams, FadeWithWarmColourLeansTheLift) {
 TEST(ColorParams, UnknownOrNonTextFadeColourGivesGreyLift) {
   const std::vector<json::Value> colours = {"Warm", 5, "neutral", nullptr, json::Array{"warm"}};
   for (const json::Value& colour : colours) {
-    const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", colour}}), rc());
+    const ColorParams r = color_params(settings({{"fade", 0.5}, {"fade-color", colour}}), kFullHd);
     EXPECT_EQ(r.liftR, 0.025f);
     EXPECT_EQ(r.liftG, 0.025f);
     EXPECT_EQ(r.liftB, 0.025f);
@@ -170,7 +191,7 @@ TEST(ColorParams, EverySettingReachesItsField) {
                              {"white-balance", 3200},
                              {"tint", 25},
                              {"bleach-bypass", 0.4}});
-  EXPECT_EQ(values(color_params(p, rc())),
+  EXPECT_EQ(values(color_params(p, kFullHd)),
             (Floats12{1.5f, 0.2f, 1.5f, 0.5f, 3200.0f, 0.25f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
@@ -178,18 +199,18 @@ TEST(ColorParams, NoColorSettingsSwitchGivesTheNeutralRecord) {
   const json::Object graded = {{"fade", 0.5}, {"contrast", 2}, {"fade-color", "teal"}};
   json::Object off = graded;
   off["no-color-settings"] = true;
-  EXPECT_EQ(values(color_params(settings(off), rc())), values(neutral_color_params()));
+  EXPECT_EQ(values(color_params(settings(off), kFullHd)), values(neutral_color_params()));
   // Only the JSON boolean true switches it.
   for (const json::Value& not_set : {json::Value(false), json::Value(1), json::Value("true")}) {
     json::Object o = graded;
     o["no-color-settings"] = not_set;
-    EXPECT_EQ(values(color_params(settings(o), rc())), values(color_params(settings(graded), rc())));
-    EXPECT_NE(values(color_params(settings(o), rc())), values(neutral_color_params()));
+    EXPECT_EQ(values(color_params(settings(o), kFullHd)), values(color_params(settings(graded), kFullHd)));
+    EXPECT_NE(values(color_params(settings(o), kFullHd)), values(neutral_color_params()));
   }
 }
 
 TEST(SplitToneParams, DefaultHuesStoredRedBlueGreen) {
-  const SplitToneParams r = split_tone_params(settings({{"split-tone-amount", 1.0}}));
+  const SplitToneParams r = split_tone_params(settings({{"split-tone-amount", 1.0}}), kFullHd);
   // midR is the f32 product 0.3 * -0.1, one step away from the f32 nearest -0.03.
   EXPECT_EQ(values(r), (Floats12{0.15f, -0.15f, 0.0f, 0.0f, -0.075f, 0.075f, 0.0f, 0.0f, -0.0300000012f, 1.0f,
                                  0.0f, 0.0f}));
@@ -202,8 +223,8 @@ TEST(SplitToneParams, ProtectNeutralsIsAStrictSwitch) {
   };
   const Case cases[] = {{true, 1.0f}, {false, 0.0f}, {1, 0.0f}, {"true", 0.0f}};
   for (const Case& c : cases) {
-    const SplitToneParams r =
-        split_tone_params(settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}));
+    const SplitToneParams r = split_tone_params(
+        settings({{"split-tone-amount", 0.5}, {"split-tone-protect-neutrals", c.value}}), kFullHd);
     EXPECT_EQ(r.amount, 0.5f);
     EXPECT_EQ(r.protectNeutrals, c.expected);
   }
@@ -250,7 +271,7 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
-    const BlurParams r = bloom_blur_params(settings({{"bloom-radius", c.radius}}), rc(), kFullHd, true);
+    const BlurParams r = bloom::blur_params(settings({{"bloom-radius", c.radius}}), kFullHd, true);
     EXPECT_EQ(r.sigma, c.sigma);
   }
   EXPECT_EQ(blur_radius(cap), 256);
@@ -259,7 +280,7 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
 
 TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
   // base 32.5: (32.5 * 2.6) * 3 = 253.5 taps.
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), rc(), kFullHd, true);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), kFullHd, true);
   EXPECT_EQ(r.sigma[0], 32.5f);
   EXPECT_EQ(r.sigma[1], 20.15f);
   EXPECT_EQ(r.sigma[2], 12.349999f);
@@ -267,7 +288,7 @@ TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
 }
 
 TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), rc(), kFullHd, false);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), kFullHd, false);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_NEAR(r.sigma[1] / r.sigma[0], 0.62f, 1e-6f);
   EXPECT_NEAR(r.sigma[2] / r.sigma[0], 0.38f, 1e-6f);
@@ -278,7 +299,7 @@ TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
 }
 
 TEST(BlurBounds, InfiniteScatterSigmasLandOnTheCap) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), rc(), kFullHd, true);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), kFullHd, true);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_TRUE(std::isfinite(r.sigma[0]) && std::isfinite(r.sigma[1]) && std::isfinite(r.sigma[2]));
 }
@@ -313,7 +334,7 @@ TEST(ColorWheels, ActiveAtTheFirstNonNeutralValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(color_wheels_active(settings(c.values)), c.active);
+    EXPECT_EQ(color_wheels::enabled(settings(c.values)), c.active);
   }
 }
 
@@ -327,7 +348,7 @@ TEST(ColorWheels, RecordPassesValuesUnchanged) {
                              {"gain-r", 0.7},
                              {"gain-g", 0.8},
                              {"gain-b", 0.9}});
-  EXPECT_EQ(values(color_wheels_params(p)),
+  EXPECT_EQ(values(color_wheels_params(p, kFullHd)),
             (Floats12{0.1f, 0.2f, 0.3f, 0.0f, 1.1f, 1.2f, 1.3f, 0.0f, 0.7f, 0.8f, 0.9f, 0.0f}));
 }
 
@@ -390,14 +411,14 @@ TEST(ExtremeSettings, EveryColourRecordIsFinite) {
       label += name + "=" + (value.is_number() ? std::to_string(value.as_double()) : "?") + " ";
     }
     SCOPED_TRACE(label);
-    expect_finite(color_params(p, rc()), "ColorParams");
-    expect_finite(combine_params(p, rc()), "CombineParams");
-    expect_finite(aberration_params(p), "AberrationParams");
-    expect_finite(blend_params(p), "BlendParams");
+    expect_finite(color_params(p, kFullHd), "ColorParams");
+    expect_finite(combine_params(p, kFullHd), "CombineParams");
+    expect_finite(aberration_params(p, kFullHd), "AberrationParams");
+    expect_finite(blend_params(p, kFullHd), "BlendParams");
     expect_finite(grain_params(p, kFullHd), "GrainParams");
-    expect_finite(vignette_params(p), "VignetteParams");
-    expect_finite(color_wheels_params(p), "ColorWheelsParams");
-    expect_finite(split_tone_params(p), "SplitToneParams");
+    expect_finite(vignette_params(p, kFullHd), "VignetteParams");
+    expect_finite(color_wheels_params(p, kFullHd), "ColorWheelsParams");
+    expect_finite(split_tone_params(p, kFullHd), "SplitToneParams");
     expect_finite(shake_params(p, kFullHd), "ShakeParams");
   }
 }
@@ -424,11 +445,11 @@ TEST(ExtremeSettings, InfiniteSettingsGiveDefinedRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(color_params(settings(c.values), rc()).*c.field, c.expected);
+    EXPECT_EQ(color_params(settings(c.values), kFullHd).*c.field, c.expected);
   }
   // An infinite hue has no colour: the split tone offsets it gives are 0.
   const SplitToneParams split =
-      split_tone_params(settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}));
+      split_tone_params(settings({{"split-tone-amount", 1}, {"split-tone-shadow-hue", 1e39}}), kFullHd);
   EXPECT_EQ(split.shadowR, 0.0f);
   EXPECT_EQ(split.shadowB, 0.0f);
   EXPECT_EQ(split.shadowG, 0.0f);
@@ -445,12 +466,12 @@ TEST(ExtremeSettings, ColourFactorsStayWithinTheHalfFloatRange) {
   auto field = [](const char* name, double v) -> float {
     const Params p = settings({{name, v}, {"split-tone-protect-neutrals", true}});
     const std::string n = name;
-    if (n == "bloom-amount") return blend_params(p).opacity;
-    if (n == "halation-amount") return combine_params(p, rc()).amount;
+    if (n == "bloom-amount") return blend_params(p, kFullHd).opacity;
+    if (n == "halation-amount") return combine_params(p, kFullHd).amount;
     if (n == "grain-saturation") return grain_params(p, kFullHd).saturation;
-    if (n == "split-tone-amount") return split_tone_params(p).amount;
-    if (n == "bleach-bypass") return color_params(p, rc()).bleachBypass;
-    return color_params(p, rc()).whiteBalance;  // white-balance
+    if (n == "split-tone-amount") return split_tone_params(p, kFullHd).amount;
+    if (n == "bleach-bypass") return color_params(p, kFullHd).bleachBypass;
+    return color_params(p, kFullHd).whiteBalance;  // white-balance
   };
   const Case cases[] = {
       {"bloom-amount", 1e30, 16384.0f},
@@ -472,4 +493,4 @@ TEST(ExtremeSettings, ColourFactorsStayWithinTheHalfFloatRange) {
 }
 
 }  // namespace
-}  // namespace vesko::uniforms
+}  // namespace vesko

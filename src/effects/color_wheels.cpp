@@ -1,0 +1,54 @@
+#include "effects/color_wheels.h"
+
+#include <algorithm>
+
+#include "effects/record_math.h"
+#include "effects/records.h"
+#include "shaders/shader_sources.h"
+
+namespace vesko::color_wheels {
+
+bool enabled(const Params& p) {
+  if (p.flag(kOff)) return false;
+  for (const Setting& wheel : kWheels) {
+    // != is true for NaN, which therefore counts as a change.
+    if (p.num(wheel) != wheel.number) return true;
+  }
+  return false;
+}
+
+ColorWheelsParams color_wheels_params(const Params& p, const FrameInfo&) {
+  ColorWheelsParams r;
+  r.liftR = p.num(kLiftR);
+  r.liftG = p.num(kLiftG);
+  r.liftB = p.num(kLiftB);
+  r.gammaR = p.num(kGammaR);
+  r.gammaG = p.num(kGammaG);
+  r.gammaB = p.num(kGammaB);
+  r.gainR = p.num(kGainR);
+  r.gainG = p.num(kGainG);
+  r.gainB = p.num(kGainB);
+  return finite(r);
+}
+
+namespace {
+
+// Each exponent is 1 / max(gamma, 0.01) in f32, as the shader works it out.
+std::string call_for(const ColorWheelsParams& r) {
+  bool gamma = false;
+  for (float g : {r.gammaR, r.gammaG, r.gammaB}) gamma = gamma || 1.0f / std::max(g, 0.01f) != 1.0f;
+  return std::string("color_wheels_steps({c}, {p}, ") + wgsl_bool(gamma) + ")";
+}
+
+}  // namespace
+
+const EffectFunction kFunction{"color_wheels",
+                               &shaders::color_wheels_wgsl,
+                               "ColorWheelsParams",
+                               false,
+                               0,
+                               false,
+                               "color_wheels({c}, {p})",
+                               fixed_call<ColorWheelsParams, call_for>};
+
+}  // namespace vesko::color_wheels

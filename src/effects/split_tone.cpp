@@ -1,0 +1,36 @@
+#include "effects/split_tone.h"
+
+#include "effects/record_math.h"
+#include "shaders/shader_sources.h"
+
+namespace vesko::split_tone {
+
+bool enabled(const Params& p) { return !p.flag(kOff) && p.num(kAmount) > 0.0f; }
+
+SplitToneParams split_tone_params(const Params& p, const FrameInfo&) {
+  const float amount = p.num(kAmount);
+  const Rgb sc = hue_to_rgb(p.num(kShadowHue));
+  const float sm = ((sc.r + sc.g) + sc.b) / 3.0f;
+  const Rgb hc = hue_to_rgb(p.num(kHighlightHue));
+  const float hm = ((hc.r + hc.g) + hc.b) / 3.0f;
+  const float ks = 0.3f;
+  const float kh = p.num(kHighlightStrength) * 0.3f;
+  // The amount field is the weight of a mix with the original colour when neutrals
+  // are protected.
+  SplitToneParams r;
+  r.shadowR = ((sc.r - sm) * amount) * ks;
+  r.shadowB = ((sc.b - sm) * amount) * ks;
+  r.shadowG = ((sc.g - sm) * amount) * ks;
+  r.highlightR = ((hc.r - hm) * amount) * kh;
+  r.highlightB = ((hc.b - hm) * amount) * kh;
+  r.highlightG = ((hc.g - hm) * amount) * kh;
+  r.midR = p.num(kPivot) * (-0.1f);
+  r.amount = limited(amount, kAmount.limits);
+  r.protectNeutrals = p.flag(kProtectNeutrals) ? 1.0f : 0.0f;
+  return finite(r);
+}
+
+const EffectFunction kFunction{"split_tone", &shaders::split_tone_wgsl, "SplitToneParams", false, 0,
+                               false,        "split_tone({c}, {p})"};
+
+}  // namespace vesko::split_tone
