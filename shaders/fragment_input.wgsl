@@ -10,19 +10,6 @@ struct Frag {
   size: vec2f,
 };
 
-// How the renderer hands a blur its kernel: the taps at +i and -i share weights[i],
-// whose layout the blur declares after this header, and are sampled at
-// uv +- direction * i. `step` is the whole-texel offset of a tap when the taps fall on
-// texel centres (those kernels run as compute steps instead), else zero.
-struct KernelHeader {
-  direction: vec2f,
-  step: vec2i,
-  radius: i32,
-  _pad0: i32,
-  _pad1: i32,
-  _pad2: i32,
-};
-
 // The colour as an rgba16float image between two passes would hold it: the mantissa
 // cut to half precision, toward zero, which is how the software Vulkan driver stores
 // half floats. Effects joined into one pass thus see the values they saw as separate

@@ -12,14 +12,10 @@ namespace vesko::bloom {
 
 bool enabled(const Params& p) { return !p.flag(kOff) && p.num(kAmount) > 0; }
 
-BlurParams blur_params(const Params& p, const FrameInfo& f, bool horizontal) {
+BlurParams blur_params(const Params& p, const FrameInfo& f) {
   const RenderConstants& rc = render_constants();
-  const uint32_t hw = half_size(f.width), hh = half_size(f.height);
-  const float scale = f.height == 0 ? 1.0f : static_cast<float>(f.height) / rc.referenceHeight;
   BlurParams r;
-  r.direction = {horizontal ? 1.0f / static_cast<float>(hw) : 0.0f,
-                 horizontal ? 0.0f : 1.0f / static_cast<float>(hh)};
-  r.sigma = cap_blur_sigma((p.num(kRadius) * rc.blurSigmaFactor) * scale);
+  r.sigma = cap_blur_sigma((p.num(kRadius) * rc.blurSigmaFactor) * reference_scale(f));
   return r;
 }
 
@@ -50,15 +46,6 @@ std::string call_for(const BlendParams& r) {
 
 }  // namespace
 
-const EffectFunction kGaussianBlur{"gaussian_blur",
-                                   &shaders::gaussian_blur_wgsl,
-                                   "BlurKernel",
-                                   true,
-                                   0,
-                                   false,
-                                   "gaussian_blur({src}, samp, f, &{p})",
-                                   nullptr,
-                                   RecordForm::GaussianKernel};
 const EffectFunction kBlend{"screen_blend",
                             &shaders::screen_blend_wgsl,
                             "BlendParams",

@@ -19,13 +19,13 @@ inline constexpr Setting kOff = boolean_setting("no-bloom", false, "`true`: no b
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kOff};
 
-// The records as shaders/gaussian_blur.wgsl and screen_blend.wgsl declare them.
+// The blur's record: the Gaussian sigma in half-size texels, from which the renderer
+// makes the weights of each axis.
 struct BlurParams {
-  std::array<float, 2> direction{};
-  float sigma = 0, _pad = 0;
+  float sigma = 0;
 };
-static_assert(sizeof(BlurParams) == 16 && offsetof(BlurParams, sigma) == 8, "BlurParams layout");
 
+// The record as shaders/screen_blend.wgsl declares it.
 struct BlendParams {
   float opacity = 0, hue = 0, tint = 0, _pad = 0;
 };
@@ -33,10 +33,9 @@ static_assert(sizeof(BlendParams) == 16 && offsetof(BlendParams, tint) == 8, "Bl
 
 bool enabled(const Params& p);
 
-BlurParams blur_params(const Params& p, const FrameInfo& f, bool horizontal);
+BlurParams blur_params(const Params& p, const FrameInfo& f);
 BlendParams blend_params(const Params& p, const FrameInfo& f);
 
-extern const EffectFunction kGaussianBlur;
 extern const EffectFunction kBlend;
 
 }  // namespace vesko::bloom

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "effects/record_math.h"
+#include "render_constants/render_constants.h"
 
 namespace vesko {
 namespace {
@@ -23,6 +24,10 @@ bool scatter_within_cap(const float (&sigma)[3], float scale_max) {
 }
 
 }  // namespace
+
+float reference_scale(const FrameInfo& f) {
+  return f.height == 0 ? 1.0f : static_cast<float>(f.height) / render_constants().referenceHeight;
+}
 
 float cap_blur_sigma(float sigma) {
   // The comparison is false for NaN, which has no defined radius.

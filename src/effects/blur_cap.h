@@ -4,9 +4,15 @@
 // GPU for seconds per frame (or lose the device), so the record makers cap the sigmas
 // and the kernels hold at most this many taps each side. Sigmas under the cap pass
 // untouched.
+#include "effects/effect.h"
+
 namespace vesko {
 
 inline constexpr int kMaxBlurRadius = 256;
+
+// The blurs' radii are meant for frames of the reference height: the factor that
+// scales them to this frame.
+float reference_scale(const FrameInfo& f);
 
 // A Gaussian sigma capped so that its radius, ceil(sigma * 3), stays within the cap.
 float cap_blur_sigma(float sigma);

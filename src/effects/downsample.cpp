@@ -4,7 +4,7 @@
 
 namespace vesko::downsample {
 
-const EffectFunction kFunction{"blur_copy",     &shaders::gaussian_blur_wgsl, "", false, 0, false,
-                               "blur_copy({c})"};
+const EffectFunction kFunction{"downsample", &shaders::downsample_wgsl, "", false, 0,
+                               false,        "downsample({c})"};
 
 }  // namespace vesko::downsample

@@ -16,9 +16,8 @@ struct FrameInfo {
 // Size of the half-size images: half the frame, at least 1x1.
 inline uint32_t half_size(uint32_t full) { return full / 2 > 1 ? full / 2 : 1; }
 
-// How a pass's record reaches its shader: as it is, or turned into the per-tap weights
-// of one of the two blurs (BlurKernel, ScatterKernel).
-enum class RecordForm { Plain, GaussianKernel, ScatterKernel };
+// The axis of one step of a separable blur.
+enum class Axis { Horizontal, Vertical };
 
 struct EffectRecord;  // effects/records.h
 
@@ -41,7 +40,6 @@ struct EffectFunction {
   // drops the side never taken. The result must compute what `call` does with that
   // record, up to rounding.
   std::string (*fixed_call)(const EffectRecord& record) = nullptr;
-  RecordForm form = RecordForm::Plain;
 };
 
 }  // namespace vesko

@@ -23,11 +23,9 @@ ThresholdParams threshold_params(const Params&, const FrameInfo&) {
   return r;
 }
 
-ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f, bool horizontal) {
+ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f) {
   const RenderConstants& rc = render_constants();
-  const uint32_t hw = half_size(f.width), hh = half_size(f.height);
-  const float scale = f.height == 0 ? 1.0f : static_cast<float>(f.height) / rc.referenceHeight;
-  const float base = (p.num(kRadius) * rc.blurSigmaFactor) * scale;
+  const float base = (p.num(kRadius) * rc.blurSigmaFactor) * reference_scale(f);
   float sigma[3] = {
       base * rc.halationChannelSigma[0],
       base * rc.halationChannelSigma[1],
@@ -38,9 +36,7 @@ ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f, bool horiz
   cap_scatter_sigmas(sigma, scale_max);
 
   ScatterBlurParams r;
-  r.dir = {horizontal ? 1.0f / static_cast<float>(hw) : 0.0f,
-           horizontal ? 0.0f : 1.0f / static_cast<float>(hh)};
-  r.sigma = {sigma[0], sigma[1], sigma[2], 0.0f};
+  r.sigma = {sigma[0], sigma[1], sigma[2]};
   r.psf0 = {psf[0][0], psf[0][1]};
   r.psf1 = {psf[1][0], psf[1][1]};
   return r;
@@ -55,15 +51,6 @@ CombineParams combine_params(const Params& p, const FrameInfo&) {
 
 const EffectFunction kThreshold{"threshold", &shaders::threshold_wgsl, "ThresholdParams", false, 0,
                                 false,       "threshold({c}, {p})"};
-const EffectFunction kScatterBlur{"scatter_blur",
-                                  &shaders::scatter_blur_wgsl,
-                                  "ScatterKernel",
-                                  true,
-                                  0,
-                                  false,
-                                  "scatter_blur({src}, samp, f, &{p})",
-                                  nullptr,
-                                  RecordForm::ScatterKernel};
 const EffectFunction kCombine{"combine",
                               &shaders::combine_wgsl,
                               "CombineParams",

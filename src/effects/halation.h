@@ -21,21 +21,20 @@ inline constexpr Setting kOff = boolean_setting("no-halation", false, "`true`: n
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kHighlightsOnly, kOff};
 
-// The records as shaders/threshold.wgsl, scatter_blur.wgsl and combine.wgsl declare them.
+// The records as shaders/threshold.wgsl and combine.wgsl declare them.
 struct ThresholdParams {
   float low = 0, high = 0, _pad1 = 0, _pad2 = 0;
 };
 static_assert(sizeof(ThresholdParams) == 16 && offsetof(ThresholdParams, high) == 4,
               "ThresholdParams layout");
 
+// The scatter's record: the sigma of each channel in half-size texels and the two
+// Gaussians of the point-spread function (scale, weight), from which the renderer makes
+// the weights of each axis.
 struct ScatterBlurParams {
-  std::array<float, 2> dir{}, _pad{};
-  std::array<float, 4> sigma{};
+  std::array<float, 3> sigma{};
   std::array<float, 2> psf0{}, psf1{};
 };
-static_assert(sizeof(ScatterBlurParams) == 48 && offsetof(ScatterBlurParams, sigma) == 16 &&
-                  offsetof(ScatterBlurParams, psf0) == 32 && offsetof(ScatterBlurParams, psf1) == 40,
-              "ScatterBlurParams layout");
 
 struct CombineParams {
   float amount = 0, ring = 0;
@@ -50,11 +49,10 @@ bool scatters_highlights(const Params& p);
 bool scatters_whole_image(const Params& p);
 
 ThresholdParams threshold_params(const Params& p, const FrameInfo& f);
-ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f, bool horizontal);
+ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f);
 CombineParams combine_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kThreshold;
-extern const EffectFunction kScatterBlur;
 extern const EffectFunction kCombine;
 
 }  // namespace vesko::halation

@@ -1,12 +1,9 @@
 #include "passes/blur_step.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <type_traits>
 
 #include "passes/passes.h"
-#include "renderer/resources.h"
 
 namespace vesko {
 namespace {
@@ -34,15 +31,8 @@ std::string weight(const std::array<float, 3>& w, bool per_channel) {
 
 }  // namespace
 
-bool runs_as_compute_blur(const KernelHeader& h) {
-  const bool unit_x = (h.step[0] == 1 || h.step[0] == -1) && h.step[1] == 0;
-  const bool unit_y = (h.step[1] == 1 || h.step[1] == -1) && h.step[0] == 0;
-  return unit_x || unit_y;
-}
-
-std::string blur_step_wgsl(int radius, const std::vector<std::array<float, 3>>& weights, bool per_channel,
-                           WGPUTextureFormat format) {
-  const int r = radius;
+std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format) {
+  const int r = static_cast<int>(weights.taps.size()) - 1;
   std::string w;
   w += "// One axis of a blur; taps past the border read the edge texel.\n";
   w += "struct BlurAxis {\n  step: vec2i,\n  _pad: vec2i,\n};\n\n";
@@ -69,10 +59,10 @@ std::string blur_step_wgsl(int radius, const std::vector<std::array<float, 3>>& 
   }
   for (int o = 0; o < kRun; ++o) {
     const int c = o + r;
-    std::string sum = weight(weights[0], per_channel) + " * t" + std::to_string(c);
+    std::string sum = weight(weights.taps[0], weights.per_channel) + " * t" + std::to_string(c);
     for (int i = 1; i <= r; ++i) {
-      sum += "\n      + " + weight(weights[i], per_channel) + " * (t" + std::to_string(c + i) + " + t" +
-             std::to_string(c - i) + ")";
+      sum += "\n      + " + weight(weights.taps[i], weights.per_channel) + " * (t" + std::to_string(c + i) +
+             " + t" + std::to_string(c - i) + ")";
     }
     w += "  if (" + std::to_string(o) + " <= remaining) {\n";
     w += "    textureStore(dst, p + s * " + std::to_string(o) + ", vec4f(" + sum + ", 1.0));\n  }\n";
@@ -123,18 +113,16 @@ const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::str
   return *programs_.back();
 }
 
-BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, const KernelHeader& header,
-                   const std::vector<std::array<float, 3>>& weights, bool per_channel, WGPUTextureView source,
-                   WGPUTextureView target, WGPUTextureFormat format, Extent size) {
-  const BlurPrograms::Program& program =
-      programs.get(device, blur_step_wgsl(header.radius, weights, per_channel, format), format);
+BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis,
+                   const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target,
+                   WGPUTextureFormat format, Extent size) {
+  const BlurPrograms::Program& program = programs.get(device, blur_step_wgsl(weights, format), format);
   pipeline_ = program.pipeline.get();
 
-  // The taps are symmetric, so only the axis matters, not the step's sign.
-  const bool horizontal = header.step[0] != 0;
-  const int32_t axis[4] = {horizontal ? 1 : 0, horizontal ? 0 : 1, 0, 0};
-  axis_ = create_buffer(device, "blur-axis", sizeof axis, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-  wgpuQueueWriteBuffer(queue, axis_.get(), 0, axis, sizeof axis);
+  const bool horizontal = axis == Axis::Horizontal;
+  const int32_t step[4] = {horizontal ? 1 : 0, horizontal ? 0 : 1, 0, 0};
+  axis_ = create_buffer(device, "blur-axis", sizeof step, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, axis_.get(), 0, step, sizeof step);
 
   bind_group_ = create_bind_group(
       device, program.layout.get(),
@@ -153,28 +141,6 @@ void BlurStep::record(WGPUCommandEncoder encoder) const {
   wgpuComputePassEncoderSetBindGroup(pass.get(), 0, bind_group_.get(), 0, nullptr);
   wgpuComputePassEncoderDispatchWorkgroups(pass.get(), groups_, 1, 1);
   wgpuComputePassEncoderEnd(pass.get());
-}
-
-std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         const EffectRecord& record, Extent size, WGPUTextureView source,
-                                         WGPUTextureView target, WGPUTextureFormat format) {
-  std::unique_ptr<BlurStep> step;
-  with_kernel(record, size, size, [&](const auto& k) {
-    if (!runs_as_compute_blur(k.header)) return;
-    std::vector<std::array<float, 3>> weights;
-    bool per_channel = false;
-    for (int i = 0; i <= k.header.radius; ++i) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(k)>, ScatterKernel>) {
-        weights.push_back({k.weights[i][0], k.weights[i][1], k.weights[i][2]});
-        per_channel = true;
-      } else {
-        weights.push_back({k.weights[i], k.weights[i], k.weights[i]});
-      }
-    }
-    step = std::make_unique<BlurStep>(device, queue, programs, k.header, weights, per_channel, source, target,
-                                      format, size);
-  });
-  return step;
 }
 
 }  // namespace vesko

@@ -6,19 +6,22 @@
 // once the kernel is known; the axis is a uniform, so a blur's two steps share one
 // compiled program.
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "renderer/blur_kernels.h"
+#include "effects/effect.h"
+#include "passes/resources.h"
 #include "webgpu/handles.h"
 
 namespace vesko {
 
-// Whether a kernel can run as a compute step: its taps step one whole texel along one
-// axis of a source the size of the target.
-bool runs_as_compute_blur(const KernelHeader& header);
+// A blur step's weights: taps[i] is the weight of the taps at +i and -i, so the radius
+// is taps.size() - 1. Per channel, or (per_channel false) the first channel's for all.
+struct BlurWeights {
+  std::vector<std::array<float, 3>> taps;
+  bool per_channel = false;
+};
 
 // The compiled programs of the steps made so far, shared by the steps with the same
 // weights and target format.
@@ -38,10 +41,9 @@ class BlurPrograms {
 class BlurStep {
  public:
   // `target` is a storage texture of `format` (rgba16float or rgba32float) of `size`,
-  // as is `source`. `weights[i]` is the rgb weight of the taps at +i and -i.
-  BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, const KernelHeader& header,
-           const std::vector<std::array<float, 3>>& weights, bool per_channel, WGPUTextureView source,
-           WGPUTextureView target, WGPUTextureFormat format, Extent size);
+  // as is `source`.
+  BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis, const BlurWeights& weights,
+           WGPUTextureView source, WGPUTextureView target, WGPUTextureFormat format, Extent size);
 
   void record(WGPUCommandEncoder encoder) const;
 
@@ -52,15 +54,7 @@ class BlurStep {
   uint32_t groups_ = 0;
 };
 
-// The step for a blur record (a BlurParams or a ScatterBlurParams) over a source and
-// target of `size`; null when its taps do not allow a compute step and it must run as
-// a fragment pass.
-std::unique_ptr<BlurStep> make_blur_step(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs,
-                                         const EffectRecord& record, Extent size, WGPUTextureView source,
-                                         WGPUTextureView target, WGPUTextureFormat format);
-
-// The compute shader of a kernel of `radius` taps each side.
-std::string blur_step_wgsl(int radius, const std::vector<std::array<float, 3>>& weights, bool per_channel,
-                           WGPUTextureFormat format);
+// The compute shader of a step with these weights.
+std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format);
 
 }  // namespace vesko

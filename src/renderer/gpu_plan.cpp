@@ -13,7 +13,7 @@ bool renders_full_size(const PassInfo& info) {
 // new current image, and `next` reads only that image's texel under its own pixel.
 bool joins(const PassInfo& last, const PassInfo& next) {
   return last.target == Image::Next && next.source == Image::Current && renders_full_size(next) &&
-         !next.function->reads_source;
+         !is_blur(next) && !next.function->reads_source;
 }
 
 Texture fixed_texture(Image image) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "passes/passes.h"
+#include "passes/resources.h"
 #include "renderer/blur_kernels.h"
 #include "renderer/half_float.h"
 #include "renderer/pass_table.h"
-#include "renderer/resources.h"
 
 namespace vesko {
 namespace {
@@ -106,28 +106,20 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
   }
 }
 
-// Each buffer holds its pass's record. A blur's buffer, holding its per-tap kernel, is
-// made only if the blur falls back to a fragment pass (create_blur_passes).
+// Each buffer holds its pass's record. A blur has none: its weights are baked into its
+// compute step.
 void GpuRenderer::create_uniforms() {
   for (Pass pass : plan_) {
-    if (!pass->record.make || pass->function->form != RecordForm::Plain) continue;
+    if (!pass->record.make || is_blur(*pass)) continue;
     uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, pass->record.size, kUniformUsage);
   }
 }
 
-namespace {
-
-bool is_blur(const GpuPass& g) { return g.passes.front()->function->form != RecordForm::Plain; }
-
-}  // namespace
-
 // The passes are built on the first frame, when the records are made: blur steps bake
-// their kernels in, and effects are compiled for records that never change.
+// their weights in, and effects are compiled for records that never change.
 void GpuRenderer::create_passes() {
-  const FrameInfo frame{width_, height_, frame_index_};
   for (const GpuPass& g : gpu_passes_) {
-    encoded_.push_back(is_blur(g) ? blur_pass(g, pass_record(g.passes.front(), params_, frame))
-                                  : fragment_pass(g));
+    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g));
   }
 }
 
@@ -173,19 +165,18 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   return out;
 }
 
-// A blur works on the half-size images, and its record gives its kernel.
-GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const EffectRecord& record) {
+// A blur works on the half-size images, one axis per step, and its record gives its
+// weights.
+GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
   const Pass pass = g.passes.front();
-  const Extent half{half_size(width_), half_size(height_)};
+  const FrameInfo frame{width_, height_, frame_index_};
   EncodedPass out;
-  out.blur = make_blur_step(gpu_.device.get(), gpu_.queue.get(), blur_programs_, record, half,
-                            views_[static_cast<size_t>(g.source)].get(),
-                            views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float);
-  if (out.blur) return out;
-  const uint64_t size =
-      pass->function->form == RecordForm::GaussianKernel ? sizeof(BlurKernel) : sizeof(ScatterKernel);
-  uniforms_[pass] = create_buffer(gpu_.device.get(), nullptr, size, kUniformUsage);
-  return fragment_pass(g);
+  out.blur = std::make_unique<BlurStep>(
+      gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->blur_axis,
+      blur_weights(pass_record(pass, params_, frame)), views_[static_cast<size_t>(g.source)].get(),
+      views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float,
+      Extent{half_size(width_), half_size(height_)});
+  return out;
 }
 
 // The records that never change are written once, on the first frame (so the render
@@ -194,20 +185,10 @@ GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g, const EffectRe
 void GpuRenderer::write_records(bool all) {
   WGPUQueue queue = gpu_.queue.get();
   const FrameInfo frame{width_, height_, frame_index_};
-  const Extent half{half_size(width_), half_size(height_)};
-  for (Pass pass : plan_) {
-    // Blurs that run as compute steps have their kernels baked in and no buffer.
-    const auto found = uniforms_.find(pass);
-    if (found == uniforms_.end() || !(all || pass->per_frame)) continue;
-    WGPUBuffer buffer = found->second.get();
-    const EffectRecord r = pass_record(pass, params_, frame);
-    if (pass->function->form == RecordForm::Plain) {
-      const RecordBytes bytes = bytes_of(r);
-      wgpuQueueWriteBuffer(queue, buffer, 0, bytes.data, bytes.size);
-    } else {
-      with_kernel(r, half, half,
-                  [&](const auto& k) { wgpuQueueWriteBuffer(queue, buffer, 0, &k, sizeof k); });
-    }
+  for (const auto& [pass, buffer] : uniforms_) {
+    if (!(all || pass->per_frame)) continue;
+    const RecordBytes bytes = bytes_of(pass_record(pass, params_, frame));
+    wgpuQueueWriteBuffer(queue, buffer.get(), 0, bytes.data, bytes.size);
   }
 }
 

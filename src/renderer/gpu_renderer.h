@@ -33,7 +33,8 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut);
 
 class GpuRenderer {
  public:
-  // Brings up the device and creates every resource. The error text is one of the
+  // Brings up the device and creates the textures, record buffers and transfer buffers;
+  // the passes are built on the first frame, once the records are known. The error text is one of the
   // device bring-up failures; the inputs must have passed check_renderer_inputs. The
   // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
@@ -56,7 +57,6 @@ class GpuRenderer {
   const std::vector<Pass>& plan() const { return plan_; }
   const std::vector<GpuPass>& gpu_passes() const { return gpu_passes_; }
   uint32_t frame_index() const { return frame_index_; }
-  WGPUBackendType backend() const { return gpu_.backend; }
 
   GpuRenderer(const GpuRenderer&) = delete;
   GpuRenderer& operator=(const GpuRenderer&) = delete;
@@ -68,13 +68,12 @@ class GpuRenderer {
   void create_uniforms();
   void create_passes();
   EncodedPass fragment_pass(const GpuPass& g);
-  EncodedPass blur_pass(const GpuPass& g, const EffectRecord& record);
+  EncodedPass blur_pass(const GpuPass& g);
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
   // What one GPU pass binds and renders into, made once, on the first frame: the chain
-  // never changes. A blur runs as a compute step when its taps allow, else as a
-  // fragment pass like the others.
+  // never changes. A blur runs as a compute step, every other pass as a fragment pass.
   struct EncodedPass {
     WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;

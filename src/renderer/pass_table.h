@@ -1,6 +1,7 @@
 #pragma once
-// One row per logical pass of the chain, in chain order: when it runs, the effect
-// function it runs, the images it reads and renders, and how its record is made. The
+// One row per logical pass of the chain, in chain order: when it runs, what it runs
+// (an effect function, or one axis of a blur), the images it reads and renders, and how
+// its record is made. The
 // rules, records and functions belong to the effect modules of src/effects; the table
 // only orders them and routes the images between them. The plan, the mapping onto GPU
 // passes, resource creation, recording and the chain test all read it.
@@ -31,7 +32,10 @@ struct PassInfo {
   // run, so every frame takes the same chain. A pass that reads the LUT runs only
   // with one.
   bool (*enabled)(const Params& params);
+  // What the pass runs: an effect function in a fragment pass, or (null) one axis of a
+  // blur as a compute step, whose weights the renderer makes from the pass's record.
   const EffectFunction* function;
+  Axis blur_axis;
   Image source;                 // Current, or the half-size image a blur step reads
   Image target;                 // Next, a half-size image, or Output
   std::array<Image, 2> inputs;  // further textures, in the order the effect takes them
@@ -43,6 +47,8 @@ struct PassInfo {
 
 // A logical pass: a row of the table.
 using Pass = const PassInfo*;
+
+inline bool is_blur(const PassInfo& pass) { return pass.function == nullptr; }
 
 // Every row, in chain order.
 const std::vector<PassInfo>& pass_table();

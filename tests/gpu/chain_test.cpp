@@ -64,7 +64,8 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
     for (vesko::Image more : pass->inputs) {
       if (more != vesko::Image::None && more != vesko::Image::Lut) in.more.push_back(&image(more));
     }
-    const Image out = model::run_effect(pass->function->name, in, tw, th);
+    const Image out = is_blur(*pass) ? model::run_blur(in, pass->blur_axis)
+                                     : model::run_effect(pass->function->name, in, tw, th);
     // Every target but the 8-bit output holds half floats.
     image(pass->target) = pass->target == vesko::Image::Output ? out : stored(out);
   }

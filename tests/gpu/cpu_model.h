@@ -29,8 +29,8 @@
 //                                            entry r + 33 * (g + 33 * b)
 //     threshold(c, ThresholdParams)          alpha 1
 //   Spatial, given the source image(s) and the pixel's uv:
-//     gaussian_blur(src, uv, BlurParams)
-//     scatter_blur(src, uv, ScatterBlurParams)
+//     gaussian_blur(src, uv, BlurParams, Axis)        one texel per tap along the axis
+//     scatter_blur(src, uv, ScatterBlurParams, Axis)
 //     combine(base, scatter, core, uv, CombineParams)
 //     screen_blend(base, overlay, uv, BlendParams)
 //     aberration(src, uv, AberrationParams)
@@ -314,15 +314,14 @@ inline Rgba threshold(Rgba c, const ThresholdParams& p) {
   return {c.r * t, c.g * t, c.b * t, 1.0f};
 }
 
-// The blur's record that reduces it to one tap: the downsampling copy.
-inline BlurParams identity_blur_params() {
-  BlurParams r;
-  r.sigma = 0.001f;
-  return r;
+// The uv step of one tap along a blur's axis: one texel of the source.
+inline Vec2 blur_step(const Image& src, Axis axis) {
+  return axis == Axis::Horizontal ? Vec2{1.0f / static_cast<float>(src.w), 0.0f}
+                                  : Vec2{0.0f, 1.0f / static_cast<float>(src.h)};
 }
 
-// BlurParams: direction.x, direction.y, sigma, _pad.
-inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p) {
+inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p, Axis axis) {
+  const Vec2 d = blur_step(src, axis);
   const float sigma = std::max(p.sigma, 0.001f);
   const int radius = static_cast<int>(std::ceil(sigma * 3.0f));
   float sum[3] = {0.0f, 0.0f, 0.0f};
@@ -330,7 +329,7 @@ inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p) {
   for (int i = -radius; i <= radius; ++i) {
     const float w = std::exp(-static_cast<float>(i * i) / (2.0f * sigma * sigma));
     const float fi = static_cast<float>(i);
-    const Rgba s = src.sample({uv.x + p.direction[0] * fi, uv.y + p.direction[1] * fi});
+    const Rgba s = src.sample({uv.x + d.x * fi, uv.y + d.y * fi});
     sum[0] += w * s.r;
     sum[1] += w * s.g;
     sum[2] += w * s.b;
@@ -339,9 +338,9 @@ inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p) {
   return {sum[0] / weight, sum[1] / weight, sum[2] / weight, 1.0f};
 }
 
-// ScatterBlurParams: dir.x, dir.y, _pad x2, sigma.r, sigma.g, sigma.b, sigma.w,
-// psf0 (scale, weight), psf1 (scale, weight).
-inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p) {
+// ScatterBlurParams: sigma.r, sigma.g, sigma.b, psf0 (scale, weight), psf1 (scale, weight).
+inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p, Axis axis) {
+  const Vec2 d = blur_step(src, axis);
   auto gauss = [](float i, float s) {
     const float ss = std::max(s, 0.001f);
     return std::exp(-(i * i) / (2.0f * ss * ss));
@@ -355,7 +354,7 @@ inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p) 
   float weight[3] = {0.0f, 0.0f, 0.0f};
   for (int i = -radius; i <= radius; ++i) {
     const float fi = static_cast<float>(i);
-    const Rgba s = src.sample({uv.x + p.dir[0] * fi, uv.y + p.dir[1] * fi});
+    const Rgba s = src.sample({uv.x + d.x * fi, uv.y + d.y * fi});
     const float sv[3] = {s.r, s.g, s.b};
     for (int k = 0; k < 3; ++k) {
       const float w =

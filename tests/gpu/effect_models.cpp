@@ -31,15 +31,11 @@ const EffectModel kEffectModels[] = {
      nullptr},
     {"split_tone", [](Rgba c, const PassInputs& in) { return split_tone(c, rec<SplitToneParams>(in)); },
      nullptr},
-    // The downsampling copy is the blur with its identity record.
-    {"blur_copy", nullptr,
-     [](Vec2 uv, const PassInputs& in) {
-       return gaussian_blur(in.source, uv, model::identity_blur_params());
-     }},
-    {"gaussian_blur", nullptr,
-     [](Vec2 uv, const PassInputs& in) { return gaussian_blur(in.source, uv, rec<BlurParams>(in)); }},
-    {"scatter_blur", nullptr,
-     [](Vec2 uv, const PassInputs& in) { return scatter_blur(in.source, uv, rec<ScatterBlurParams>(in)); }},
+    {"downsample",
+     [](Rgba c, const PassInputs&) {
+       return Rgba{c.r, c.g, c.b, 1.0f};
+     },
+     nullptr},
     {"combine", nullptr,
      [](Vec2 uv, const PassInputs& in) {
        return combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
@@ -66,6 +62,15 @@ const EffectModel& model_of(std::string_view name) {
 }
 
 }  // namespace
+
+Image run_blur(const PassInputs& in, Axis axis) {
+  return render(in.source.w, in.source.h, [&](Vec2 uv) {
+    if (const auto* gaussian = std::get_if<BlurParams>(&in.record.value)) {
+      return gaussian_blur(in.source, uv, *gaussian, axis);
+    }
+    return scatter_blur(in.source, uv, rec<ScatterBlurParams>(in), axis);
+  });
+}
 
 Image run_effect(std::string_view name, const PassInputs& in, uint32_t width, uint32_t height) {
   const EffectModel& m = model_of(name);

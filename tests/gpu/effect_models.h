@@ -27,4 +27,8 @@ struct PassInputs {
 // name without a model.
 Image run_effect(std::string_view name, const PassInputs& in, uint32_t width, uint32_t height);
 
+// One step of the blur whose record (a BlurParams or a ScatterBlurParams) `in` holds,
+// along `axis`, into a target of the source's size.
+Image run_blur(const PassInputs& in, Axis axis);
+
 }  // namespace vesko::model

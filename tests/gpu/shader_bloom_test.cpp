@@ -1,9 +1,11 @@
-// The bloom and halation shaders on the GPU: threshold, gaussian blur, scatter blur,
-// combine and screen blend, against values that follow from the formulas directly.
+// The bloom and halation passes on the GPU: threshold, downsampling copy, the gaussian
+// and scatter blur steps, combine and screen blend, against values that follow from the
+// formulas directly.
 // Their comparisons with the CPU model are rows of shader_model_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "effects/records.h"
 #include "gpu/probe_images.h"
@@ -65,22 +67,19 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
 
 // ---- gaussian blur -------------------------------------------------------------------
 
-Image blur(const Image& src, const BlurParams& record, uint32_t w, uint32_t h) {
-  return gpu_pass(effect("gaussian_blur"), {{&src}}, rec(record), w, h);
-}
+Image blur(const Image& src, float sigma, Axis axis) { return gpu_blur(rec(BlurParams{sigma}), axis, src); }
 
-TEST(GaussianBlurShader, TinySigmaCopies) {
-  // Sigma at or below 0.001: three taps, side weights 0, so even along a direction
-  // only the centre tap counts.
+TEST(GaussianBlurStep, TinySigmaCopies) {
+  // Sigma at or below 0.001: three taps, side weights 0, so only the centre tap counts.
   const Image src = gradient(5, 4, 0.5f);
-  for (const BlurParams& record : {model::identity_blur_params(), BlurParams{0.2f, 0, 0.001f, 0},
-                                   BlurParams{0.2f, 0, 0.0f, 0}, BlurParams{0, 0.25f, -1.0f, 0}}) {
-    SCOPED_TRACE(record.sigma);
-    EXPECT_TRUE(images_near(blur(src, record, 5, 4), opaque(src), {1e-6f, 1e-6f}));
+  for (const auto& [sigma, axis] : {std::pair{0.001f, Axis::Horizontal}, std::pair{0.0f, Axis::Horizontal},
+                                    std::pair{-1.0f, Axis::Vertical}}) {
+    SCOPED_TRACE(sigma);
+    EXPECT_TRUE(images_near(blur(src, sigma, axis), opaque(src), {1e-6f, 1e-6f}));
   }
 }
 
-TEST(GaussianBlurShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
+TEST(DownsampleShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
   const Image src = half_image_of(8, 6, [](uint32_t x, uint32_t y) {
     return Rgba{float(x) / 8.0f, float(y) / 8.0f, float((x * 3 + y * 5) % 7) / 8.0f, 1.0f};
   });
@@ -93,75 +92,67 @@ TEST(GaussianBlurShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
                        1.0f};
     }
   }
-  EXPECT_TRUE(images_near(blur(src, model::identity_blur_params(), 4, 3), want, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(effect("downsample"), {{&src}}, {}, 4, 3), want, {1e-6f, 1e-6f}));
 }
 
-TEST(GaussianBlurShader, SigmaOneSpreadsAnImpulseOverSevenTaps) {
+TEST(GaussianBlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
   // Weights exp(-i^2 / 2) for |i| <= 3, normalised; a texel 4 away receives nothing.
   double norm = 0.0;
   for (int i = -3; i <= 3; ++i) norm += std::exp(-i * i / 2.0);
   const Rgba value{1.0f, 0.5f, 0.25f, 1.0f};
-  const struct {
-    const char* name;
-    uint32_t w, h;
-    BlurParams record;
-  } cases[] = {
-      {"horizontal", 9, 3, {1.0f / 9.0f, 0.0f, 1.0f, 0.0f}},
-      {"vertical", 3, 9, {0.0f, 1.0f / 9.0f, 1.0f, 0.0f}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool horizontal = c.w == 9;
+  for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+    const bool horizontal = axis == Axis::Horizontal;
+    SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+    const uint32_t w = horizontal ? 9 : 3, h = horizontal ? 3 : 9;
     const Image src = horizontal ? impulse(9, 3, 4, 1, value) : impulse(3, 9, 1, 4, value);
-    const Image out = blur(src, c.record, c.w, c.h);
-    Image want(c.w, c.h, {0.0f, 0.0f, 0.0f, 1.0f});
+    const Image out = blur(src, 1.0f, axis);
+    Image want(w, h, {0.0f, 0.0f, 0.0f, 1.0f});
     for (int i = -4; i <= 4; ++i) {
-      const float w = std::abs(i) <= 3 ? static_cast<float>(std::exp(-i * i / 2.0) / norm) : 0.0f;
+      const float weight = std::abs(i) <= 3 ? static_cast<float>(std::exp(-i * i / 2.0) / norm) : 0.0f;
       const uint32_t k = static_cast<uint32_t>(4 + i);
-      want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * w, value.g * w, value.b * w, 1.0f};
+      want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * weight, value.g * weight, value.b * weight,
+                                                         1.0f};
     }
     EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
-    EXPECT_TRUE(pass_matches(effect("gaussian_blur"), {{&src}}, rec(c.record), c.w, c.h,
-                             [&](Vec2 uv) { return model::gaussian_blur(src, uv, c.record); }));
+    EXPECT_TRUE(images_near(out, model::render(w, h, [&](Vec2 uv) {
+                              return model::gaussian_blur(src, uv, BlurParams{1.0f}, axis);
+                            })));
   }
 }
 
-TEST(GaussianBlurShader, BordersDoNotDarken) {
+TEST(GaussianBlurStep, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
-  for (const BlurParams& record :
-       {BlurParams{1.0f / 6.0f, 0, 2.5f, 0}, BlurParams{0, 1.0f / 4.0f, 2.5f, 0}}) {
-    EXPECT_TRUE(images_near(blur(src, record, 6, 4), src, {1e-6f, 1e-6f}));
+  for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+    EXPECT_TRUE(images_near(blur(src, 2.5f, axis), src, {1e-6f, 1e-6f}));
   }
 }
 
 // ---- scatter blur --------------------------------------------------------------------
 
-// The writer's horizontal record for a 42 x 6 frame (half size 21 x 3) with a halation
-// radius that gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
-ScatterBlurParams scatter_record(bool horizontal) {
-  return halation::scatter_params(testing::params_from(R"({"halation-radius": 360})"), {42, 6, 1},
-                                  horizontal);
+// The writer's record for a 42 x 6 frame (half size 21 x 3) with a halation radius that
+// gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
+ScatterBlurParams scatter_record() {
+  return halation::scatter_params(testing::params_from(R"({"halation-radius": 360})"), {42, 6, 1});
 }
 
-TEST(ScatterBlurShader, WriterRecordForBaseSigmaOne) {
-  const auto floats = [](const ScatterBlurParams& record) {
-    std::array<float, 12> out;
-    std::memcpy(out.data(), &record, sizeof record);
-    return out;
-  };
-  const auto r = floats(scatter_record(true));
-  const auto want =
-      floats(ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 1.0f, 0.62f, 0.38f, 0, 1.0f, 0.7f, 2.6f, 0.3f});
-  for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(r[i], want[i], 1e-6f) << i;
+TEST(ScatterBlurStep, WriterRecordForBaseSigmaOne) {
+  const ScatterBlurParams r = scatter_record();
+  const float want_sigma[3] = {1.0f, 0.62f, 0.38f};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(r.sigma[c], want_sigma[c], 1e-6f) << c;
+  EXPECT_NEAR(r.psf0[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(r.psf0[1], 0.7f, 1e-6f);
+  EXPECT_NEAR(r.psf1[0], 2.6f, 1e-6f);
+  EXPECT_NEAR(r.psf1[1], 0.3f, 1e-6f);
 }
 
-TEST(ScatterBlurShader, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
-  const ScatterBlurParams record = scatter_record(true);
+TEST(ScatterBlurStep, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
+  const ScatterBlurParams record = scatter_record();
   const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
-  const Image out = gpu_pass(effect("scatter_blur"), {{&src}}, rec(record), 21, 3);
-  EXPECT_TRUE(
-      images_near(out, model::render(21, 3, [&](Vec2 uv) { return model::scatter_blur(src, uv, record); })));
+  const Image out = gpu_blur(rec(record), Axis::Horizontal, src);
+  EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) {
+                            return model::scatter_blur(src, uv, record, Axis::Horizontal);
+                          })));
 
   // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
   EXPECT_GT(out.at(2, 1).r, 0.0f);

@@ -255,9 +255,11 @@ TEST(SplitToneShader, RecordOrderIsRedBlueGreen) {
 TEST(SplitToneShader, WriterRecordTonesTheRightChannels) {
   // Blue shadows (240 degrees) at full amount: black gains blue only. Orange highlights
   // (30 degrees) push red up (clipped at 1) and blue down, leaving green.
-  const SplitToneParams record = split_tone::split_tone_params(params_from(
-      R"({"split-tone-amount": 1, "split-tone-shadow-hue": 240, "split-tone-highlight-hue": 30,
-          "split-tone-highlight-strength": 1})"), {});
+  const SplitToneParams record = split_tone::split_tone_params(
+      params_from(
+          R"({"split-tone-amount": 1, "split-tone-shadow-hue": 240, "split-tone-highlight-hue": 30,
+          "split-tone-highlight-strength": 1})"),
+      {});
   const Image out = split(row({grey(0.0f), grey(1.0f)}), record);
   EXPECT_NEAR(out.at(0, 0).r, 0.0f, 1e-6f);
   EXPECT_NEAR(out.at(0, 0).g, 0.0f, 1e-6f);

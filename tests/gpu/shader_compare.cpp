@@ -34,6 +34,14 @@ FloatImage to_rig(const Image& img) {
   return out;
 }
 
+Image from_rig(const FloatImage& out) {
+  Image img(out.width, out.height);
+  for (size_t i = 0; i < img.px.size(); ++i) {
+    img.px[i] = {out.rgba[4 * i], out.rgba[4 * i + 1], out.rgba[4 * i + 2], out.rgba[4 * i + 3]};
+  }
+  return img;
+}
+
 }  // namespace
 
 Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, const EffectRecord& record,
@@ -48,13 +56,13 @@ Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, c
   if (lattice) {
     for (const model::Rgb& e : *lattice) lut_rgb.insert(lut_rgb.end(), {e.r, e.g, e.b});
   }
-  const FloatImage out =
-      ShaderRig::instance().run(stage, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr);
-  Image img(w, h);
-  for (size_t i = 0; i < img.px.size(); ++i) {
-    img.px[i] = {out.rgba[4 * i], out.rgba[4 * i + 1], out.rgba[4 * i + 2], out.rgba[4 * i + 3]};
-  }
-  return img;
+  return from_rig(
+      ShaderRig::instance().run(stage, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr));
+}
+
+Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src) {
+  const FloatImage upload = to_rig(src);
+  return from_rig(ShaderRig::instance().blur(record, axis, {&upload}));
 }
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol) {

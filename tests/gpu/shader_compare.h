@@ -55,6 +55,10 @@ inline Image gpu_pass(const EffectFunction& stage, const Image& src, const Effec
   return gpu_pass(stage, {{&src}}, record, src.w, src.h);
 }
 
+// One step of the blur whose record is `record` along `axis`, over a same-sized
+// rgba32float target.
+Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src);
+
 // A record as the rig takes it.
 template <typename Record>
 EffectRecord rec(const Record& r) {

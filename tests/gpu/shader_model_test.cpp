@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ struct ModelCase {
   uint32_t w, h;               // the target
   Tolerance tol;
   std::vector<model::Rgb> lattice = {};  // the 3D LUT as uploaded, where the effect reads one
+  std::optional<Axis> blur = {};         // for a blur step (`effect` names the blur): its axis
 };
 
 std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" + std::string(c.name); }
@@ -77,11 +79,11 @@ EffectRecord all_settings_grade() {
 EffectRecord halation_threshold() { return rec(halation::threshold_params({}, {})); }
 // The bloom's vertical blur of an 18 x 14 frame (half size 9 x 7).
 EffectRecord bloom_blur_vertical() {
-  return rec(bloom::blur_params(params_from(R"({"bloom-radius": 300})"), {18, 14, 1}, false));
+  return rec(bloom::blur_params(params_from(R"({"bloom-radius": 300})"), {18, 14, 1}));
 }
 // The halation's vertical scatter of a 42 x 6 frame (half size 21 x 3), base sigma 1.
 EffectRecord halation_scatter_vertical() {
-  return rec(halation::scatter_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}, false));
+  return rec(halation::scatter_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}));
 }
 EffectRecord halation_combine() {
   return rec(halation::combine_params(params_from(R"({"halation-amount": 0.4})"), {}));
@@ -92,6 +94,13 @@ EffectRecord halation_combine() {
 ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, MakeRecord record,
               uint32_t w, uint32_t h, Tolerance tol, std::vector<model::Rgb> lattice = {}) {
   return {effect, name, std::move(sources), std::move(record), w, h, tol, std::move(lattice)};
+}
+
+// A blur step over a same-sized target.
+ModelCase blur_row(std::string_view blur, std::string_view name, Image source, MakeRecord record, Axis axis,
+                   Tolerance tol) {
+  const uint32_t w = source.w, h = source.h;
+  return {blur, name, {std::move(source)}, std::move(record), w, h, tol, {}, axis};
 }
 
 std::vector<ModelCase> model_cases() {
@@ -192,14 +201,18 @@ std::vector<ModelCase> model_cases() {
       row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
 
       row("split_tone", "from_settings", {lightness_ramp},
-          fixed(split_tone::split_tone_params(params_from(
-              R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
-                  "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"), {})),
+          fixed(split_tone::split_tone_params(
+              params_from(
+                  R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
+                  "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"),
+              {})),
           8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
-          fixed(split_tone::split_tone_params(params_from(
-              R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
-                  "split-tone-protect-neutrals": true})"), {})),
+          fixed(split_tone::split_tone_params(
+              params_from(
+                  R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
+                  "split-tone-protect-neutrals": true})"),
+              {})),
           8, 4, tol),
       row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, tol),
 
@@ -213,9 +226,11 @@ std::vector<ModelCase> model_cases() {
                                                 0}),
           4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
-          fixed(color_wheels::color_wheels_params(params_from(
-              R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
-                  "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"), {})),
+          fixed(color_wheels::color_wheels_params(
+              params_from(
+                  R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
+                  "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"),
+              {})),
           4, 3, {2e-4f, 2e-3f}),
 
       // Above 1 the power curves continue unclamped; below 0 the linear segments apply
@@ -230,19 +245,16 @@ std::vector<ModelCase> model_cases() {
       row("threshold", "low_0_2_high_0_9", {threshold_ramp},
           fixed(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
-      row("gaussian_blur", "horizontal_sigma_1_5", {blur_probe},
-          fixed(BlurParams{1.0f / 9.0f, 0.0f, 1.5f, 0.0f}), 9, 7, tol),
-      row("gaussian_blur", "diagonal_sigma_0_7", {blur_probe},
-          fixed(BlurParams{1.0f / 9.0f, 1.0f / 7.0f, 0.7f, 0.0f}), 9, 7, tol),
-      row("gaussian_blur", "half_texel_steps", {blur_probe}, fixed(BlurParams{0.5f / 9.0f, 0.0f, 2.0f, 0.0f}),
-          9, 7, tol),
-      row("gaussian_blur", "bloom_record_vertical", {blur_probe}, bloom_blur_vertical, 9, 7, tol),
+      blur_row("gaussian_blur", "horizontal_sigma_1_5", blur_probe, fixed(BlurParams{1.5f}), Axis::Horizontal,
+               tol),
+      blur_row("gaussian_blur", "bloom_record_vertical", blur_probe, bloom_blur_vertical, Axis::Vertical,
+               tol),
 
-      row("scatter_blur", "custom_horizontal", {wide_gradient},
-          fixed(halation::ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f,
-                                            0.6f}),
-          21, 3, tol),
-      row("scatter_blur", "halation_record_vertical", {tall}, halation_scatter_vertical, 3, 21, tol),
+      blur_row("scatter_blur", "custom_horizontal", wide_gradient,
+               fixed(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),
+               Axis::Horizontal, tol),
+      blur_row("scatter_blur", "halation_record_vertical", tall, halation_scatter_vertical, Axis::Vertical,
+               tol),
 
       row("combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine, 8, 6,
           tol),
@@ -315,16 +327,20 @@ TEST_P(ShaderModel, MatchesTheCpuModel) {
   ASSERT_FALSE(c.sources.empty());
   const EffectRecord record = c.record ? c.record() : EffectRecord{};
 
-  std::vector<Input> sources;
-  for (const Image& image : c.sources) sources.push_back({&image});
-  const Image got = gpu_pass(effect(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
-                             c.lattice.empty() ? nullptr : &c.lattice);
-
   // The model reads the lattice as the texture stores it.
   std::vector<model::Rgb> stored;
   for (const model::Rgb& e : c.lattice) stored.push_back({half_round(e.r), half_round(e.g), half_round(e.b)});
   model::PassInputs in{c.sources[0], {}, record, stored};
   for (size_t i = 1; i < c.sources.size(); ++i) in.more.push_back(&c.sources[i]);
+
+  if (c.blur) {
+    EXPECT_TRUE(images_near(gpu_blur(record, *c.blur, c.sources[0]), model::run_blur(in, *c.blur), c.tol));
+    return;
+  }
+  std::vector<Input> sources;
+  for (const Image& image : c.sources) sources.push_back({&image});
+  const Image got = gpu_pass(effect(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
+                             c.lattice.empty() ? nullptr : &c.lattice);
   EXPECT_TRUE(images_near(got, model::run_effect(c.effect, in, c.w, c.h), c.tol));
 }
 

@@ -56,21 +56,12 @@ gpu::Texture ShaderRig::upload(const Source& source) {
   return texture;
 }
 
-std::vector<uint8_t> ShaderRig::record_bytes(const EffectFunction& stage, const EffectRecord& record,
-                                             uint32_t source_w, uint32_t source_h, uint32_t width,
-                                             uint32_t height) const {
-  auto bytes = [](const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    return std::vector<uint8_t>(p, p + size);
-  };
-  const Extent source{source_w, source_h}, target{width, height};
-  if (stage.form != RecordForm::Plain) {
-    std::vector<uint8_t> kernel;
-    with_kernel(record, source, target, [&](const auto& k) { kernel = bytes(&k, sizeof k); });
-    return kernel;
-  }
-  const RecordBytes plain = bytes_of(record);
-  return bytes(plain.data, plain.size);
+namespace {
+
+std::vector<uint8_t> record_bytes(const EffectRecord& record) {
+  const RecordBytes bytes = bytes_of(record);
+  const auto* p = static_cast<const uint8_t*>(bytes.data);
+  return std::vector<uint8_t>(p, p + bytes.size);
 }
 
 // The call of `stage`, compiled for the record where the stage has a call for that.
@@ -93,24 +84,25 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
   return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
 }
 
-std::optional<std::vector<uint8_t>> ShaderRig::compute_blur(const EffectFunction& stage,
-                                                            const EffectRecord& record, WGPUTexture source,
-                                                            uint32_t width, uint32_t height,
-                                                            WGPUTextureFormat target_format,
-                                                            uint32_t bytes_per_pixel) {
-  if (stage.form == RecordForm::Plain) return std::nullopt;
-  gpu::Texture target =
-      create_texture(device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
-                                WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
-  gpu::TextureView source_view = create_view(source), target_view = create_view(target.get());
+}  // namespace
+
+FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& source) {
+  const uint32_t width = source.image->width, height = source.image->height;
+  gpu::Texture input = upload(source);
+  gpu::Texture target = create_texture(
+      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA32Float,
+                 WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
+  gpu::TextureView source_view = create_view(input.get()), target_view = create_view(target.get());
   BlurPrograms programs;
-  std::unique_ptr<BlurStep> step =
-      make_blur_step(device(), gpu_.queue.get(), programs, record, {width, height}, source_view.get(),
-                     target_view.get(), target_format);
-  if (!step) return std::nullopt;
+  const BlurStep step(device(), gpu_.queue.get(), programs, axis, blur_weights(record), source_view.get(),
+                      target_view.get(), WGPUTextureFormat_RGBA32Float, {width, height});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
-  step->record(encoder.get());
-  return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
+  step.record(encoder.get());
+  const std::vector<uint8_t> data =
+      submit_and_read(gpu_, std::move(encoder), target.get(), width, height, 16);
+  FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
+  std::memcpy(out.rgba.data(), data.data(), data.size());
+  return out;
 }
 
 std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
@@ -178,20 +170,15 @@ FloatImage ShaderRig::run(const EffectFunction& stage, const std::vector<Source>
   const FloatImage& first = *sources.at(0).image;
   const bool same_size = first.width == width && first.height == height;
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  std::optional<std::vector<uint8_t>> data =
-      same_size ? compute_blur(stage, record, raw.at(0), width, height, target_format, bytes ? 4 : 16)
-                : std::nullopt;
-  if (!data) {
-    const ComposedShader shader = compose_shader({{&stage, call(stage, record)}},
-                                                 same_size ? FirstRead::SameTexel : FirstRead::Filtered);
-    data = draw(shader, raw, lut.get(), record_bytes(stage, record, first.width, first.height, width, height),
-                width, height, target_format, bytes ? 4 : 16);
-  }
+  const ComposedShader shader =
+      compose_shader({{&stage, call(stage, record)}}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+  const std::vector<uint8_t> data =
+      draw(shader, raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
   if (bytes) {
-    for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float((*data)[i]) / 255.0f;
+    for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
   } else {
-    std::memcpy(out.rgba.data(), data->data(), data->size());
+    std::memcpy(out.rgba.data(), data.data(), data.size());
   }
   return out;
 }
@@ -213,8 +200,7 @@ std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& stage, const std
                                           uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
   return draw(compose_shader({{&stage, call(stage, record)}}, FirstRead::SameTexel), {source.get()}, nullptr,
-              record_bytes(stage, record, width, height, width, height), width, height,
-              WGPUTextureFormat_RGBA8Unorm, 4);
+              record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,

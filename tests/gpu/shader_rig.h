@@ -1,15 +1,16 @@
 #pragma once
-// Runs one effect function as a full-screen pass on tiny images, on the machine's GPU
-// device, through the same composition, bindings and kernels as the renderer, and
-// reads the target back as floats. One device serves the whole test run.
+// Runs one effect function as a full-screen pass, or one blur step, on tiny images, on
+// the machine's GPU device, through the same composition, bindings, weights and compute
+// steps as the renderer, and reads the target back as floats. One device serves the
+// whole test run.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "passes/resources.h"
 #include "renderer/gpu_device.h"
 #include "renderer/pass_table.h"
-#include "renderer/resources.h"
 
 namespace vesko::testing {
 
@@ -33,9 +34,8 @@ class ShaderRig {
 
   // Draws `stage` into a width x height target of `target_format`: the first source is
   // the pass's source, the others (or the 3D LUT, as RGB triples of a 33-point
-  // lattice) its further textures, and `record` its record (a blur's record is turned
-  // into its kernel, and run as a compute step where the renderer would). The result as floats (RGBA8 as byte
-  // / 255).
+  // lattice) its further textures, and `record` its record. The result as floats
+  // (RGBA8 as byte / 255).
   FloatImage run(const EffectFunction& stage, const std::vector<Source>& sources, const EffectRecord& record,
                  uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
@@ -45,6 +45,10 @@ class ShaderRig {
   // size and returns the bytes.
   std::vector<uint8_t> run_bytes(const EffectFunction& stage, const std::vector<uint8_t>& rgba,
                                  uint32_t width, uint32_t height, const EffectRecord& record);
+  // One step of the blur whose record (a bloom::BlurParams or a
+  // halation::ScatterBlurParams) is `record`, along `axis`, as the renderer's compute
+  // step, into an rgba32float target of the source's size.
+  FloatImage blur(const EffectRecord& record, Axis axis, const Source& source);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
                                  uint32_t height);
@@ -54,15 +58,6 @@ class ShaderRig {
  private:
   ShaderRig();
   gpu::Texture upload(const Source& source);
-  // The bytes of the record as the stage's shader reads it.
-  std::vector<uint8_t> record_bytes(const EffectFunction& stage, const EffectRecord& record,
-                                    uint32_t source_w, uint32_t source_h, uint32_t width,
-                                    uint32_t height) const;
-  // A blur stage whose taps allow it runs as the renderer's compute step, from a
-  // `source` of the target's size; nothing when it runs as a fragment pass.
-  std::optional<std::vector<uint8_t>> compute_blur(const EffectFunction& stage, const EffectRecord& record,
-                                                   WGPUTexture source, uint32_t width, uint32_t height,
-                                                   WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
   std::vector<uint8_t> draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
                             WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
                             uint32_t height, WGPUTextureFormat target_format, uint32_t bytes_per_pixel);

@@ -49,6 +49,7 @@ Params settings(json::Object values = {}) { return Params(std::move(values)); }
 
 // A record's floats in declaration order, for comparing whole records.
 using Floats4 = std::array<float, 4>;
+using Floats7 = std::array<float, 7>;
 using Floats12 = std::array<float, 12>;
 template <typename Record>
 std::array<float, sizeof(Record) / sizeof(float)> values(const Record& record) {
@@ -69,14 +70,9 @@ TEST(Uniforms, FullHdWithEmptySettings) {
   const Params p = settings();
   EXPECT_EQ(values(color_params(p, kFullHd)), values(neutral_color_params()));
   EXPECT_EQ(values(threshold_params(p, kFullHd)), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(scatter_params(p, kFullHd, true)),
-            (Floats12{0.0010416667f, 0.0f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
-  EXPECT_EQ(values(scatter_params(p, kFullHd, false)),
-            (Floats12{0.0f, 0.0018518518f, 0.0f, 0.0f, 2.0f, 1.24f, 0.76f, 0.0f, 1.0f, 0.7f, 2.6f, 0.3f}));
+  EXPECT_EQ(values(scatter_params(p, kFullHd)), (Floats7{2.0f, 1.24f, 0.76f, 1.0f, 0.7f, 2.6f, 0.3f}));
   EXPECT_EQ(values(combine_params(p, kFullHd)), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(BlurParams{{0.0f, 0.0f}, 0.001f, 0.0f}), (Floats4{0.0f, 0.0f, 0.001f, 0.0f}));
-  EXPECT_EQ(values(bloom::blur_params(p, kFullHd, true)), (Floats4{0.0010416667f, 0.0f, 5.0f, 0.0f}));
-  EXPECT_EQ(values(bloom::blur_params(p, kFullHd, false)), (Floats4{0.0f, 0.0018518518f, 5.0f, 0.0f}));
+  EXPECT_EQ(bloom::blur_params(p, kFullHd).sigma, 5.0f);
   EXPECT_EQ(values(blend_params(p, kFullHd)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
   EXPECT_EQ(values(aberration_params(p, kFullHd)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(vignette_params(p, kFullHd)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
@@ -99,34 +95,32 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
   const FrameInfo second{1920, 1080, 2};
   EXPECT_EQ(grain_params(p, second).time, 2.0f);
   EXPECT_EQ(shake_params(p, second).frame, 2.0f);
-  EXPECT_EQ(values(scatter_params(p, second, true)), values(scatter_params(p, kFullHd, true)));
-  EXPECT_EQ(values(bloom::blur_params(p, second, false)), values(bloom::blur_params(p, kFullHd, false)));
+  EXPECT_EQ(values(scatter_params(p, second)), values(scatter_params(p, kFullHd)));
+  EXPECT_EQ(bloom::blur_params(p, second).sigma, bloom::blur_params(p, kFullHd).sigma);
   // The counter wraps; the largest value still converts to the nearest f32.
   EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u}).time, 4294967296.0f);
 }
 
-TEST(Uniforms, SigmasAndStepsFollowTheFrameSize) {
+TEST(Uniforms, SigmasFollowTheFrameHeight) {
   const Params p = settings();
   const FrameInfo hd{1280, 720, 1};
-  const ScatterBlurParams scatter = scatter_params(p, hd, true);
+  const ScatterBlurParams scatter = scatter_params(p, hd);
   EXPECT_EQ(scatter.sigma[0], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
-  EXPECT_EQ(bloom::blur_params(p, hd, true).sigma, 3.3333335f);
+  EXPECT_EQ(bloom::blur_params(p, hd).sigma, 3.3333335f);
 
-  // Half size rounds down; a 1-pixel edge still has a 1-texel half-size edge, and a
-  // zero height leaves the blur widths unscaled.
+  // A zero height leaves the blur widths unscaled.
   struct Case {
     FrameInfo frame;
-    float step_x, step_y, bloom_sigma;
+    float bloom_sigma;
   };
   const Case cases[] = {
-      {{1921, 1081, 1}, 0.0010416667f, 0.0018518518f, 5.0046296f},
-      {{1, 1, 1}, 1.0f, 1.0f, 0.0046296297f},
-      {{0, 0, 1}, 1.0f, 1.0f, 5.0f},
+      {{1921, 1081, 1}, 5.0046296f},
+      {{1, 1, 1}, 0.0046296297f},
+      {{0, 0, 1}, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
-    EXPECT_EQ(values(bloom::blur_params(p, c.frame, true)), (Floats4{c.step_x, 0.0f, c.bloom_sigma, 0.0f}));
-    EXPECT_EQ(values(bloom::blur_params(p, c.frame, false)), (Floats4{0.0f, c.step_y, c.bloom_sigma, 0.0f}));
+    EXPECT_EQ(bloom::blur_params(p, c.frame).sigma, c.bloom_sigma);
   }
 }
 
@@ -271,7 +265,7 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
-    const BlurParams r = bloom::blur_params(settings({{"bloom-radius", c.radius}}), kFullHd, true);
+    const BlurParams r = bloom::blur_params(settings({{"bloom-radius", c.radius}}), kFullHd);
     EXPECT_EQ(r.sigma, c.sigma);
   }
   EXPECT_EQ(blur_radius(cap), 256);
@@ -280,7 +274,7 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
 
 TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
   // base 32.5: (32.5 * 2.6) * 3 = 253.5 taps.
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), kFullHd, true);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), kFullHd);
   EXPECT_EQ(r.sigma[0], 32.5f);
   EXPECT_EQ(r.sigma[1], 20.15f);
   EXPECT_EQ(r.sigma[2], 12.349999f);
@@ -288,18 +282,17 @@ TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
 }
 
 TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), kFullHd, false);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), kFullHd);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_NEAR(r.sigma[1] / r.sigma[0], 0.62f, 1e-6f);
   EXPECT_NEAR(r.sigma[2] / r.sigma[0], 0.38f, 1e-6f);
   // The rest of the record is unaffected.
-  EXPECT_EQ(r.dir[1], 0.0018518518f);
   EXPECT_EQ(r.psf0[0], 1.0f);
   EXPECT_EQ(r.psf1[1], 0.3f);
 }
 
 TEST(BlurBounds, InfiniteScatterSigmasLandOnTheCap) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), kFullHd, true);
+  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), kFullHd);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_TRUE(std::isfinite(r.sigma[0]) && std::isfinite(r.sigma[1]) && std::isfinite(r.sigma[2]));
 }

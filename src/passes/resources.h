@@ -8,6 +8,10 @@
 
 namespace vesko {
 
+struct Extent {
+  uint32_t width, height;
+};
+
 // A bind group layout with one entry per binding, numbered from 0, all for the
 // fragment stage (textures as filterable float, the sampler as filtering).
 gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingKind>& bindings);

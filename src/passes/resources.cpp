@@ -1,4 +1,4 @@
-#include "renderer/resources.h"
+#include "passes/resources.h"
 
 #include <vector>
 
