@@ -4,7 +4,7 @@ struct BlendParams {
   opacity: f32,
   hue: f32,
   tint: f32,
-  ambient: f32,
+  _pad: f32,
 };
 
 fn blend_hsv2rgb(c: vec3f) -> vec3f {

@@ -124,7 +124,6 @@ std::string describe(const Value& found) {
 }
 
 bool Reader::fail(std::string description, std::size_t at) {
-  failed_ = true;
   error_ = std::move(description);
   error_index_ = at;
   return false;

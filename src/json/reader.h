@@ -67,8 +67,6 @@ class Reader {
   // The 1-based column of the next, unread character; at the end, the text length.
   std::size_t peek_position() const { return index_ < text_.size() ? index_ + 1 : text_.size(); }
 
-  bool failed() const { return failed_; }
-  const std::string& error_description() const { return error_; }
   std::size_t error_index() const { return error_index_; }
   // "{description} at line {L} column {C}".
   std::string error_message() const;
@@ -92,7 +90,6 @@ class Reader {
   std::string_view text_;
   std::size_t index_ = 0;
   int depth_ = 0;
-  bool failed_ = false;
   std::string error_;
   std::size_t error_index_ = 0;
 };

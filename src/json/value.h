@@ -53,7 +53,6 @@ class Value {
   bool is_u64() const { return kind() == Kind::UInt; }
   bool is_i64() const { return kind() == Kind::Int; }
   bool is_f64() const { return kind() == Kind::Float; }
-  bool is_integer() const { return is_u64() || is_i64(); }
   bool is_number() const { return is_u64() || is_i64() || is_f64(); }
   bool is_string() const { return kind() == Kind::String; }
   bool is_array() const { return kind() == Kind::Sequence; }

@@ -397,7 +397,7 @@ inline Rgb hsv2rgb(float hue, float sat, float val) {
   }
 }
 
-// BlendParams: opacity, hue (degrees), tint, ambient (not read).
+// BlendParams: opacity, hue (degrees), tint, pad.
 inline Rgba screen_blend(const Image& base, const Image& overlay, Vec2 uv, const BlendParams& p) {
   using detail::mix;
   const Rgba b = base.sample(uv);
