@@ -20,16 +20,16 @@ std::string binding_line(size_t index, std::string_view declaration) {
 
 }  // namespace
 
-ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRead first_read) {
-  if (stages.empty()) throw std::logic_error("a composed pass needs at least one effect");
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read) {
+  if (effects.empty()) throw std::logic_error("a composed pass needs at least one effect");
   ComposedShader out;
   out.bindings = {BindingKind::Texture2d, BindingKind::Sampler};
 
   std::string& w = out.wgsl;
   w += shaders::fragment_input_wgsl;
   std::vector<const std::string_view*> included;
-  for (const ComposedStage& stage : stages) {
-    const EffectFunction& s = *stage.function;
+  for (const ComposedEffect& effect : effects) {
+    const EffectFunction& s = *effect.function;
     if (std::find(included.begin(), included.end(), s.library) != included.end()) continue;
     included.push_back(s.library);
     w += '\n';
@@ -38,12 +38,12 @@ ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRea
 
   std::string bindings = binding_line(0, " src: texture_2d<f32>") + binding_line(1, " samp: sampler");
   std::string body;
-  for (size_t i = 0; i < stages.size(); ++i) {
-    const EffectFunction& s = *stages[i].function;
+  for (size_t i = 0; i < effects.size(); ++i) {
+    const EffectFunction& s = *effects[i].function;
     if (s.reads_source && i > 0) {
       throw std::logic_error(std::string(s.name) + " reads its source and must start a pass");
     }
-    std::string call = stages[i].call;
+    std::string call = effects[i].call;
     for (int t = 0; t < s.textures; ++t) {
       const size_t index = out.bindings.size();
       const std::string name = "t" + std::to_string(index);
@@ -67,7 +67,7 @@ ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRea
     body += (i == 0 && s.reads_source ? "  var c = " : "  c = ") + call + ";\n";
     // Between effects the colour is cut as the half-float image between two separate
     // passes would store it, so joining passes does not change the frames.
-    if (i + 1 < stages.size()) body += "  c = as_stored_half(c);\n";
+    if (i + 1 < effects.size()) body += "  c = as_stored_half(c);\n";
   }
 
   w += '\n';

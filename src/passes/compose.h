@@ -25,12 +25,12 @@ struct ComposedShader {
 
 // One effect of a composed pass and its call: the function's own, or the one compiled
 // for a record that is the same on every frame (EffectFunction::fixed_call).
-struct ComposedStage {
+struct ComposedEffect {
   const EffectFunction* function;
   std::string call;
 };
 
-// `stages` runs in order; only the first may read the source itself.
-ComposedShader compose_shader(const std::vector<ComposedStage>& stages, FirstRead first_read);
+// `effects` runs in order; only the first may read the source itself.
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read);
 
 }  // namespace vesko

@@ -7,7 +7,8 @@ namespace vesko {
 std::vector<Pass> plan_frame(const Params& params, bool has_lut) {
   std::vector<Pass> plan;
   for (const PassInfo& pass : pass_table()) {
-    const bool reads_lut = std::find(pass.inputs.begin(), pass.inputs.end(), Image::Lut) != pass.inputs.end();
+    const bool reads_lut =
+        std::find(pass.inputs.begin(), pass.inputs.end(), ImageRole::Lut) != pass.inputs.end();
     if (reads_lut && !has_lut) continue;
     if (!pass.enabled || pass.enabled(params)) plan.push_back(&pass);
   }

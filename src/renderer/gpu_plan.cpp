@@ -6,23 +6,23 @@ namespace vesko {
 namespace {
 
 bool renders_full_size(const PassInfo& info) {
-  return info.target == Image::Next || info.target == Image::Output;
+  return info.target == ImageRole::Next || info.target == ImageRole::Output;
 }
 
 // Whether `next` can run inside the GPU pass that ends with `last`: `last` leaves the
 // new current image, and `next` reads only that image's texel under its own pixel.
 bool joins(const PassInfo& last, const PassInfo& next) {
-  return last.target == Image::Next && next.source == Image::Current && renders_full_size(next) &&
+  return last.target == ImageRole::Next && next.source == ImageRole::Current && renders_full_size(next) &&
          !is_blur(next) && !next.function->reads_source;
 }
 
-Texture fixed_texture(Image image) {
+Texture fixed_texture(ImageRole image) {
   switch (image) {
-    case Image::HalfA: return Texture::HalfA;
-    case Image::HalfB: return Texture::HalfB;
-    case Image::HalfC: return Texture::HalfC;
-    case Image::Lut: return Texture::Lut;
-    case Image::Output: return Texture::Output;
+    case ImageRole::HalfA: return Texture::HalfA;
+    case ImageRole::HalfB: return Texture::HalfB;
+    case ImageRole::HalfC: return Texture::HalfC;
+    case ImageRole::Lut: return Texture::Lut;
+    case ImageRole::Output: return Texture::Output;
     default: return Texture::Src;  // not reached: the moving images are resolved by the caller
   }
 }
@@ -47,19 +47,19 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
     const PassInfo& first = *group.front();
     const PassInfo& last = *group.back();
     GpuPass g;
-    g.source = first.source == Image::Current ? current : fixed_texture(first.source);
-    if (last.target == Image::Next) {
+    g.source = first.source == ImageRole::Current ? current : fixed_texture(first.source);
+    if (last.target == ImageRole::Next) {
       g.target = current == Texture::WorkA ? Texture::WorkB : Texture::WorkA;
       current = g.target;
     } else {
       g.target = fixed_texture(last.target);
     }
     // A half-size target read from a full-size source needs the filtered read.
-    const bool same_size = renders_full_size(first) || first.source != Image::Current;
+    const bool same_size = renders_full_size(first) || first.source != ImageRole::Current;
     g.first_read = same_size ? FirstRead::SameTexel : FirstRead::Filtered;
     for (Pass pass : group) {
-      for (Image input : pass->inputs) {
-        if (input != Image::None) g.inputs.push_back(fixed_texture(input));
+      for (ImageRole input : pass->inputs) {
+        if (input != ImageRole::None) g.inputs.push_back(fixed_texture(input));
       }
     }
     g.passes = std::move(group);

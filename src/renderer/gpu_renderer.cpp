@@ -126,14 +126,14 @@ void GpuRenderer::create_passes() {
 GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   WGPUDevice device = gpu_.device.get();
   const FrameInfo frame{width_, height_, frame_index_};
-  std::vector<ComposedStage> stages;
+  std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
     const EffectFunction& function = *pass->function;
     const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
-    stages.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
-                                       : std::string(function.call)});
+    effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
+                                        : std::string(function.call)});
   }
-  ComposedShader shader = compose_shader(stages, g.first_read);
+  ComposedShader shader = compose_shader(effects, g.first_read);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
   // Pipelines are shared by passes with the same composed shader and target format.
@@ -152,8 +152,8 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   resources.push_back({nullptr, sampler_.get(), nullptr});
   size_t next_input = 0;
   for (Pass pass : g.passes) {
-    for (Image input : pass->inputs) {
-      if (input == Image::None) continue;
+    for (ImageRole input : pass->inputs) {
+      if (input == ImageRole::None) continue;
       resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
     }
     if (pass->record.make) resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});

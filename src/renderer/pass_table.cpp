@@ -32,20 +32,20 @@ constexpr RecordMaker kNoRecord{};
 
 // The two kinds of row: an effect function, and one axis of a blur.
 PassInfo effect_pass(std::string_view name, bool (*enabled)(const Params&), const EffectFunction& function,
-                     Image source, Image target, std::array<Image, 2> inputs, RecordMaker record,
+                     ImageRole source, ImageRole target, std::array<ImageRole, 2> inputs, RecordMaker record,
                      bool per_frame = false) {
   return {name, enabled, &function, Axis::Horizontal, source, target, inputs, record, per_frame};
 }
-PassInfo blur_pass(std::string_view name, bool (*enabled)(const Params&), Axis axis, Image source,
-                   Image target, RecordMaker record) {
-  return {name, enabled, nullptr, axis, source, target, {Image::None, Image::None}, record, false};
+PassInfo blur_pass(std::string_view name, bool (*enabled)(const Params&), Axis axis, ImageRole source,
+                   ImageRole target, RecordMaker record) {
+  return {name, enabled, nullptr, axis, source, target, {ImageRole::None, ImageRole::None}, record, false};
 }
 
 }  // namespace
 
 const std::vector<PassInfo>& pass_table() {
-  using I = Image;
-  constexpr std::array<Image, 2> kNoInputs{I::None, I::None};
+  using I = ImageRole;
+  constexpr std::array<ImageRole, 2> kNoInputs{I::None, I::None};
   static const std::vector<PassInfo> kPasses = {
       effect_pass("lut", nullptr, lut::kFunction, I::Current, I::Next, {I::Lut, I::None}, kNoRecord),
       effect_pass("grade", nullptr, grade::kFunction, I::Current, I::Next, kNoInputs,

@@ -18,7 +18,7 @@ namespace vesko {
 
 // The images a pass names. `Current` is the full-size image so far and `Next` the
 // working texture that is not current, which becomes current once rendered.
-enum class Image { None, Current, Next, HalfA, HalfB, HalfC, Lut, Output };
+enum class ImageRole { None, Current, Next, HalfA, HalfB, HalfC, Lut, Output };
 
 // How a pass's record is made for a frame, and its size in bytes (0: no record).
 struct RecordMaker {
@@ -36,9 +36,9 @@ struct PassInfo {
   // blur as a compute step, whose weights the renderer makes from the pass's record.
   const EffectFunction* function;
   Axis blur_axis;
-  Image source;                 // Current, or the half-size image a blur step reads
-  Image target;                 // Next, a half-size image, or Output
-  std::array<Image, 2> inputs;  // further textures, in the order the effect takes them
+  ImageRole source;                 // Current, or the half-size image a blur step reads
+  ImageRole target;                 // Next, a half-size image, or Output
+  std::array<ImageRole, 2> inputs;  // further textures, in the order the effect takes them
   // Render constants are fetched only by the makers that need them, so a chain
   // without them never parses them.
   RecordMaker record;

@@ -45,12 +45,12 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
     }
   }
   Image half_a, half_b, half_c, output;
-  auto image = [&](vesko::Image role) -> Image& {
+  auto image = [&](ImageRole role) -> Image& {
     switch (role) {
-      case vesko::Image::HalfA: return half_a;
-      case vesko::Image::HalfB: return half_b;
-      case vesko::Image::HalfC: return half_c;
-      case vesko::Image::Output: return output;
+      case ImageRole::HalfA: return half_a;
+      case ImageRole::HalfB: return half_b;
+      case ImageRole::HalfC: return half_c;
+      case ImageRole::Output: return output;
       default: return current;  // Current, and Next, which becomes current
     }
   };
@@ -58,16 +58,16 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
 
   for (Pass pass : plan_frame(params, lut != nullptr)) {
     const EffectRecord r = pass_record(pass, params, info);
-    const bool full = pass->target == vesko::Image::Next || pass->target == vesko::Image::Output;
+    const bool full = pass->target == ImageRole::Next || pass->target == ImageRole::Output;
     const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
     model::PassInputs in{image(pass->source), {}, r, lattice};
-    for (vesko::Image more : pass->inputs) {
-      if (more != vesko::Image::None && more != vesko::Image::Lut) in.more.push_back(&image(more));
+    for (ImageRole more : pass->inputs) {
+      if (more != ImageRole::None && more != ImageRole::Lut) in.more.push_back(&image(more));
     }
     const Image out = is_blur(*pass) ? model::run_blur(in, pass->blur_axis)
                                      : model::run_effect(pass->function->name, in, tw, th);
     // Every target but the 8-bit output holds half floats.
-    image(pass->target) = pass->target == vesko::Image::Output ? out : stored(out);
+    image(pass->target) = pass->target == ImageRole::Output ? out : stored(out);
   }
   std::vector<uint8_t> bytes;
   for (const Rgba& p : output.px) {

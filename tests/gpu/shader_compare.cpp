@@ -44,7 +44,7 @@ Image from_rig(const FloatImage& out) {
 
 }  // namespace
 
-Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, const EffectRecord& record,
+Image gpu_pass(const EffectFunction& function, const std::vector<Input>& sources, const EffectRecord& record,
                uint32_t w, uint32_t h, WGPUTextureFormat target, const std::vector<model::Rgb>* lattice) {
   std::vector<FloatImage> uploads;
   uploads.reserve(sources.size());
@@ -57,7 +57,7 @@ Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, c
     for (const model::Rgb& e : *lattice) lut_rgb.insert(lut_rgb.end(), {e.r, e.g, e.b});
   }
   return from_rig(
-      ShaderRig::instance().run(stage, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr));
+      ShaderRig::instance().run(function, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr));
 }
 
 Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src) {

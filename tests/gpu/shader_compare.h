@@ -45,14 +45,14 @@ struct Input {
   WGPUTextureFormat format = WGPUTextureFormat_RGBA16Float;
 };
 
-// One pass of `stage` into a w x h target, read back as floats.
-Image gpu_pass(const EffectFunction& stage, const std::vector<Input>& sources, const EffectRecord& record,
+// One pass of `function` into a w x h target, read back as floats.
+Image gpu_pass(const EffectFunction& function, const std::vector<Input>& sources, const EffectRecord& record,
                uint32_t w, uint32_t h, WGPUTextureFormat target = WGPUTextureFormat_RGBA32Float,
                const std::vector<model::Rgb>* lattice = nullptr);
 
 // Shorthand for the common case: one same-sized rgba16float source.
-inline Image gpu_pass(const EffectFunction& stage, const Image& src, const EffectRecord& record) {
-  return gpu_pass(stage, {{&src}}, record, src.w, src.h);
+inline Image gpu_pass(const EffectFunction& function, const Image& src, const EffectRecord& record) {
+  return gpu_pass(function, {{&src}}, record, src.w, src.h);
 }
 
 // One step of the blur whose record is `record` along `axis`, over a same-sized
@@ -82,10 +82,10 @@ struct Tolerance {
 
 // The GPU pass against model_fn(uv) at every pixel centre of the w x h target.
 template <typename F>
-::testing::AssertionResult pass_matches(const EffectFunction& stage, const std::vector<Input>& sources,
+::testing::AssertionResult pass_matches(const EffectFunction& function, const std::vector<Input>& sources,
                                         const EffectRecord& record, uint32_t w, uint32_t h, F model_fn,
                                         Tolerance tol = {}) {
-  return images_near(gpu_pass(stage, sources, record, w, h), model::render(w, h, model_fn), tol);
+  return images_near(gpu_pass(function, sources, record, w, h), model::render(w, h, model_fn), tol);
 }
 
 }  // namespace vesko::testing

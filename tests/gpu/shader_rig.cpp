@@ -64,10 +64,10 @@ std::vector<uint8_t> record_bytes(const EffectRecord& record) {
   return std::vector<uint8_t>(p, p + bytes.size);
 }
 
-// The call of `stage`, compiled for the record where the stage has a call for that.
-std::string call(const EffectFunction& stage, const EffectRecord& record) {
+// The call of `function`, compiled for the record where the function has a call for that.
+std::string call(const EffectFunction& function, const EffectRecord& record) {
   const bool has_record = !std::holds_alternative<std::monostate>(record.value);
-  return stage.fixed_call && has_record ? stage.fixed_call(record) : std::string(stage.call);
+  return function.fixed_call && has_record ? function.fixed_call(record) : std::string(function.call);
 }
 
 // Copies `target` back through a staging buffer once the encoded work has run.
@@ -149,7 +149,7 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
-FloatImage ShaderRig::run(const EffectFunction& stage, const std::vector<Source>& sources,
+FloatImage ShaderRig::run(const EffectFunction& function, const std::vector<Source>& sources,
                           const EffectRecord& record, uint32_t width, uint32_t height,
                           WGPUTextureFormat target_format, const std::vector<float>* lut_rgb) {
   std::vector<gpu::Texture> textures;
@@ -170,8 +170,8 @@ FloatImage ShaderRig::run(const EffectFunction& stage, const std::vector<Source>
   const FloatImage& first = *sources.at(0).image;
   const bool same_size = first.width == width && first.height == height;
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  const ComposedShader shader =
-      compose_shader({{&stage, call(stage, record)}}, same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+  const ComposedShader shader = compose_shader({{&function, call(function, record)}},
+                                               same_size ? FirstRead::SameTexel : FirstRead::Filtered);
   const std::vector<uint8_t> data =
       draw(shader, raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
@@ -196,11 +196,11 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 
 }  // namespace
 
-std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& stage, const std::vector<uint8_t>& rgba,
+std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({{&stage, call(stage, record)}}, FirstRead::SameTexel), {source.get()}, nullptr,
-              record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
+  return draw(compose_shader({{&function, call(function, record)}}, FirstRead::SameTexel), {source.get()},
+              nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,

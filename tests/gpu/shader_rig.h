@@ -32,18 +32,18 @@ class ShaderRig {
  public:
   static ShaderRig& instance();  // brings the device up on first use
 
-  // Draws `stage` into a width x height target of `target_format`: the first source is
+  // Draws `function` into a width x height target of `target_format`: the first source is
   // the pass's source, the others (or the 3D LUT, as RGB triples of a 33-point
   // lattice) its further textures, and `record` its record. The result as floats
   // (RGBA8 as byte / 255).
-  FloatImage run(const EffectFunction& stage, const std::vector<Source>& sources, const EffectRecord& record,
-                 uint32_t width, uint32_t height,
+  FloatImage run(const EffectFunction& function, const std::vector<Source>& sources,
+                 const EffectRecord& record, uint32_t width, uint32_t height,
                  WGPUTextureFormat target_format = WGPUTextureFormat_RGBA32Float,
                  const std::vector<float>* lut_rgb = nullptr);
 
-  // Uploads RGBA8 bytes, draws one pass of `stage` into an RGBA8 target of the same
+  // Uploads RGBA8 bytes, draws one pass of `function` into an RGBA8 target of the same
   // size and returns the bytes.
-  std::vector<uint8_t> run_bytes(const EffectFunction& stage, const std::vector<uint8_t>& rgba,
+  std::vector<uint8_t> run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                  uint32_t width, uint32_t height, const EffectRecord& record);
   // One step of the blur whose record (a bloom::BlurParams or a
   // halation::ScatterBlurParams) is `record`, along `axis`, as the renderer's compute
