@@ -12,7 +12,8 @@
 //
 // "type" is the JSON type the filter acts on; "range" is a sensible slider range
 // (any number is accepted); "limits", where present, are what the record writer
-// clamps to; "switch" is the boolean that turns the effect off.
+// clamps to (null for an end without a bound, as in [0, null]); "choices" are the
+// values a string setting knows; "switch" is the boolean that turns the effect off.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // the axis once and sums several neighbouring outputs from it, instead of every output
 // reading all of its taps again: on a software rasteriser the texel reads are the cost
 // of a blur. The weights and the radius are baked into the shader, so the step is made
-// once the kernel is known; the axis is a uniform, so a blur's two steps share one
+// once the weights are known; the axis is a uniform, so a blur's two steps share one
 // compiled program.
 #include <array>
 #include <memory>
