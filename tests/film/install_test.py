@@ -16,7 +16,7 @@ BUILD = os.environ.get("VESKO_BUILD_DIR") or os.path.join(support.SOURCE, "build
 CMAKE = os.environ.get("CMAKE_COMMAND") or "cmake"
 
 
-# A host of the library: one grey frame through the look, then the version printed.
+# A host of the library: one grey frame through the filter, then the version printed.
 HOST_PROGRAM = r"""
 #include <stdio.h>
 #include <string.h>
