@@ -6,23 +6,6 @@
 namespace vesko::json {
 namespace {
 
-void write_string(const std::string& text, std::string& out) {
-  out += '"';
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
-      out += escape;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
-
 void write(const Value& value, std::string& out) {
   switch (value.kind()) {
     case Kind::Null: out += "null"; break;
@@ -40,7 +23,7 @@ void write(const Value& value, std::string& out) {
       out += text;
       break;
     }
-    case Kind::String: write_string(value.as_string(), out); break;
+    case Kind::String: out += quoted(value.as_string()); break;
     case Kind::Sequence: {
       out += '[';
       const char* separator = "";
@@ -57,7 +40,7 @@ void write(const Value& value, std::string& out) {
       const char* separator = "";
       for (const auto& [key, item] : value.as_object()) {
         out += separator;
-        write_string(key, out);
+        out += quoted(key);
         out += ':';
         write(item, out);
         separator = ",";
@@ -69,6 +52,23 @@ void write(const Value& value, std::string& out) {
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (static_cast<unsigned char>(ch) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
 
 std::string to_text(const Value& value) {
   std::string out;
