@@ -24,12 +24,13 @@ LUT_3D_SIZE 2
 """
 
 
-def run_ffmpeg(params, width, height, data, before=""):
+def run_ffmpeg(params, width, height, data, before="", environment=None):
     vf = before + "frei0r=vesko" + (":" + params if params else "")
     command = ["ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
                "-s", f"{width}x{height}", "-r", "25", "-i", "-", "-vf", vf,
                "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "-"]
-    return subprocess.run(command, input=data, capture_output=True, env=hosts.host_environment())
+    return subprocess.run(command, input=data, capture_output=True,
+                          env=dict(hosts.host_environment(), **(environment or {})))
 
 
 class FfmpegFrei0r(unittest.TestCase):
@@ -82,13 +83,16 @@ class FfmpegFrei0r(unittest.TestCase):
         expected = hosts.run_filter({"width": 16, "height": 4, "params": {}}, data, first_frame=3)
         self.assertEqual(got.stdout, expected)
 
-    def test_a_bad_parameter_passes_frames_through_and_says_so_once(self):
+    def test_a_bad_parameter_or_no_gpu_passes_frames_through_and_says_so_once(self):
         data = hosts.frames(16, 4, 3)
-        for name, params, reason in [
-                ("unknown look", "no-such-look", 'no look named "no-such-look"'),
-                ("unreadable LUT", "|/nonexistent/table.cube", "/nonexistent/table.cube")]:
+        no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
+                  "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
+        for name, params, environment, reason in [
+                ("unknown look", "no-such-look", {}, 'no look named "no-such-look"'),
+                ("unreadable LUT", "|/nonexistent/table.cube", {}, "/nonexistent/table.cube"),
+                ("no GPU", "", no_gpu, "GPU init failed: No GPU adapter found")]:
             with self.subTest(name):
-                got = run_ffmpeg(params, 16, 4, data)
+                got = run_ffmpeg(params, 16, 4, data, environment=environment)
                 self.assertEqual(got.returncode, 0, got.stderr.decode())
                 self.assertEqual(got.stdout, data)
                 lines = got.stderr.decode().splitlines()
