@@ -50,7 +50,7 @@ class FfmpegFrei0r(unittest.TestCase):
         cases = [
             # (name, plugin parameters, init message params, width, height, frames)
             ("defaults", "", {}, 32, 8, 3),
-            ("a named look", hosts.ffmpeg_params(look="cool-bleach"),
+            ("a named look", "cool-bleach",
              hosts.look_params("cool-bleach"), 32, 8, 2),
             ("grain and shake over frames", hosts.ffmpeg_params(settings=grain_and_shake),
              grain_and_shake, 32, 8, 5),
