@@ -13,33 +13,17 @@
 #include "effects/halation.h"
 #include "effects/split_tone.h"
 #include "effects/vignette.h"
+#include "json/writer.h"
 
 namespace vesko {
 namespace {
+
+using json::quoted;
 
 template <size_t N>
 EffectSettings effect(std::string_view name, std::string_view group, const Setting& off,
                       const std::array<Setting, N>& rows) {
   return {name, group, &off, rows.data(), N};
-}
-
-// JSON text of a string: quotes, backslashes and control characters escaped, the rest
-// (UTF-8 included) as it is.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
-      out += escape;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
 }
 
 // The shortest decimal that reads back as the same f32; null for an unbounded end.

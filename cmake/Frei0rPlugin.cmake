@@ -1,0 +1,25 @@
+# The frei0r filter plugin vesko.so over libvesko, with frei0r.h from the system
+# (Debian: frei0r-plugins-dev). In the build tree it sits in lib/frei0r-1 with the looks
+# and the LUT importer linked in where an install puts them, so a host given
+# FREI0R_PATH=build/lib/frei0r-1 finds everything as it would in a prefix.
+find_path(FREI0R_INCLUDE_DIR frei0r.h)
+if(NOT FREI0R_INCLUDE_DIR)
+  message(WARNING "frei0r.h not found (Debian: frei0r-plugins-dev): the frei0r plugin is not built")
+  return()
+endif()
+
+add_library(vesko-frei0r MODULE src/frei0r/plugin.cpp src/frei0r/instance.cpp src/frei0r/parameters.cpp
+            src/frei0r/sources.cpp src/json/reader.cpp src/json/value.cpp src/json/writer.cpp)
+target_include_directories(vesko-frei0r PRIVATE src "${FREI0R_INCLUDE_DIR}")
+target_link_libraries(vesko-frei0r PRIVATE vesko ${CMAKE_DL_LIBS})
+target_link_options(vesko-frei0r PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frei0r/exports.map")
+set_target_properties(vesko-frei0r PROPERTIES OUTPUT_NAME vesko PREFIX ""
+                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/frei0r-1"
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/frei0r/exports.map"
+                      BUILD_RPATH "$ORIGIN/.." INSTALL_RPATH "$ORIGIN/..")
+install(TARGETS vesko-frei0r LIBRARY DESTINATION lib/frei0r-1)
+
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/share/vesko-gpu" "${CMAKE_BINARY_DIR}/lib/vesko-gpu/python")
+file(CREATE_LINK "${CMAKE_SOURCE_DIR}/looks" "${CMAKE_BINARY_DIR}/share/vesko-gpu/looks" SYMBOLIC)
+file(CREATE_LINK "${CMAKE_SOURCE_DIR}/tools/vesko_lut.py" "${CMAKE_BINARY_DIR}/lib/vesko-gpu/python/vesko_lut.py"
+     SYMBOLIC)

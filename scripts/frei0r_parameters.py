@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The README's list of the frei0r plugin's parameters, made from the filter's settings
+table (`vesko-gpu --settings`): the plugin's own three, then one per row, in order.
+
+    scripts/frei0r_parameters.py [--write] [README] [VESKO_GPU]
+
+Prints the list; with --write replaces it in README (default README.md) between its two
+marker lines."""
+import json
+import os
+import subprocess
+import sys
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BEGIN = "<!-- frei0r parameters: made by scripts/frei0r_parameters.py from vesko-gpu --settings -->"
+END = "<!-- end of the frei0r parameters -->"
+# The plugin's own parameters and their frei0r types, ahead of the table's rows.
+OWN = [("look", "string"), ("lut", "string"), ("frame-rate", "double")]
+FREI0R_TYPE = {"number": "double", "boolean": "bool", "string": "string"}
+
+
+def parameters(settings):
+    """(name, frei0r type) of every parameter, in the plugin's order."""
+    return OWN + [(s["key"], FREI0R_TYPE[s["type"]]) for s in settings["settings"]]
+
+
+def listing(settings):
+    entries = []
+    for index, (name, kind) in enumerate(parameters(settings)):
+        entries.append(f"{index} `{name}`" + ("" if kind == "double" else f" ({kind})"))
+    return ", ".join(entries) + "."
+
+
+def replace_listing(readme, new_listing):
+    start, stop = readme.index(BEGIN) + len(BEGIN), readme.index(END)
+    return readme[:start] + "\n" + new_listing + "\n" + readme[stop:]
+
+
+def main(argv):
+    write = bool(argv) and argv[0] == "--write"
+    if write:
+        argv.pop(0)
+    readme_path = argv[0] if argv else os.path.join(SOURCE, "README.md")
+    binary = argv[1] if len(argv) > 1 else os.path.join(SOURCE, "build", "vesko-gpu")
+    settings = json.loads(subprocess.run([binary, "--settings"], capture_output=True, text=True,
+                                         check=True).stdout)
+    made = listing(settings)
+    if not write:
+        print(made)
+        return 0
+    with open(readme_path, encoding="utf-8") as f:
+        readme = f.read()
+    with open(readme_path, "w", encoding="utf-8") as f:
+        f.write(replace_listing(readme, made))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
