@@ -117,7 +117,9 @@ class Browser:
 
     def click_at(self, css, x, y):
         """A mouse click at (x, y) pixels from the centre of the element."""
-        pointer = [{"type": "pointerMove", "origin": {ELEMENT: self.find(css)}, "x": x, "y": y},
+        element = {ELEMENT: self.find(css)}
+        self.run("arguments[0].scrollIntoView({block: 'center'})", element)
+        pointer = [{"type": "pointerMove", "origin": element, "x": x, "y": y},
                    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
         self._session("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",
                                                         "parameters": {"pointerType": "mouse"},

@@ -169,9 +169,10 @@ class StudioInBrowser(unittest.TestCase):
         self.assertIn("broken.cube line 4", message)
 
     def test_5_save_look_holds_the_changed_settings(self):
-        drawn = self.previews()
-        self.browser.click_at("#slider-bloom-amount", -40, 0)
+        drawn, bloom = self.previews(), self.shown("bloom-amount")
+        self.browser.click("#slider-bloom-amount")  # to the middle of its range
         self.browser.wait("return document.body.dataset.previews > arguments[0]", 30, drawn)
+        self.assertNotEqual(self.shown("bloom-amount"), bloom)
         self.browser.click("#save")
         saved = self.downloaded()["params"]
         self.assertEqual(saved, self.shown_settings())
