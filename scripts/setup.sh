@@ -21,7 +21,8 @@ as_root() {
 }
 
 apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev clang libclang-rt-14-dev
-              ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0)
+              ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0
+              chromium chromium-driver)
 
 missing=()
 for p in "${apt_packages[@]}"; do

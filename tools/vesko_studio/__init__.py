@@ -69,7 +69,7 @@ def open_library(here):
     if filter_path is None:
         raise StudioError("neither libvesko nor vesko-gpu found; build them "
                           "(bash scripts/setup.sh) or set VESKO_LIBRARY")
-    return ProcessRenderer(filter_path, os.environ.get("VESKO_STUDIO_SETTINGS"))
+    return ProcessRenderer(filter_path)
 
 
 def looks_folder(here):

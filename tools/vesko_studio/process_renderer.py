@@ -10,15 +10,11 @@ from .previews import PreviewError
 
 
 class ProcessRenderer:
-    def __init__(self, filter_path, settings_path=None):
+    def __init__(self, filter_path):
         self._filter = filter_path
-        self._settings_path = settings_path
         self._folder = tempfile.mkdtemp(prefix="vesko-studio-")
 
     def settings_json(self):
-        if self._settings_path:
-            with open(self._settings_path, encoding="utf-8") as f:
-                return f.read()
         result = subprocess.run([self._filter, "--settings"], capture_output=True, text=True)
         if result.returncode != 0:
             raise PreviewError(result.stderr.strip())
