@@ -95,10 +95,10 @@ class StudioInBrowser(unittest.TestCase):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             names = [n for n in os.listdir(self.downloads) if n.endswith(".json")]
-            if len(names) > self.saved:
-                self.saved = len(names)
+            if len(names) > self.saved:  # kept on the class: the tests share one page
+                type(self).saved = len(names)
                 newest = max(names, key=lambda n: os.path.getmtime(os.path.join(self.downloads, n)))
-                self.last_download = os.path.join(self.downloads, newest)
+                type(self).last_download = os.path.join(self.downloads, newest)
                 with open(self.last_download) as f:
                     return json.load(f)
             time.sleep(0.1)
@@ -133,7 +133,7 @@ class StudioInBrowser(unittest.TestCase):
         return {key: self.shown(key) for key, s in self.table.items()
                 if self.shown(key) != s["default"]}
 
-    def test_1_page_renders_without_console_errors(self):
+    def test_01_page_renders_without_console_errors(self):
         title = self.browser.run("return document.title")
         self.assertIn("clip.mp4", title)
         self.assertEqual(self.browser.run("return document.querySelectorAll('.effect').length"),
@@ -141,7 +141,7 @@ class StudioInBrowser(unittest.TestCase):
         errors = [m for m in self.browser.console() if m[0] == "SEVERE"]
         self.assertEqual(errors, [])
 
-    def test_2_slider_changes_filtered_half_only(self):
+    def test_02_slider_changes_filtered_half_only(self):
         original, filtered = canvas_pixels(self.browser, "before"), canvas_pixels(self.browser, "after")
         drawn = self.previews()
         self.browser.click_at("#slider-exposure", 30, 0)  # right of the middle: brighter
@@ -152,14 +152,14 @@ class StudioInBrowser(unittest.TestCase):
         self.assertGreater(sum(c - f for c, f in zip(changed, filtered)), 0)
         self.assertIn("exposure", self.browser.run("return decodeURIComponent(location.hash)"))
 
-    def test_3_look_moves_controls(self):
+    def test_03_look_moves_controls(self):
         look = next(l for l in self.state["looks"] if l["name"] == LOOK)
         self.browser.click(f'#look option[value="{LOOK}"]')
         for key, value in look["params"].items():
             with self.subTest(key=key):
                 self.assertEqual(self.shown(key), value)
 
-    def test_4_broken_cube_shows_its_line(self):
+    def test_04_broken_cube_shows_its_line(self):
         path = os.path.join(self.work.name, "broken.cube")
         with open(path, "w") as f:
             f.write(BROKEN_CUBE)
@@ -168,7 +168,7 @@ class StudioInBrowser(unittest.TestCase):
                                     "return m.classList.contains('error') && m.textContent;")
         self.assertIn("broken.cube line 4", message)
 
-    def test_5_save_look_holds_the_changed_settings(self):
+    def test_05_save_look_holds_the_changed_settings(self):
         drawn, bloom = self.previews(), self.shown("bloom-amount")
         self.browser.click("#slider-bloom-amount")  # to the middle of its range
         self.browser.wait("return document.body.dataset.previews > arguments[0]", 30, drawn)
@@ -180,8 +180,11 @@ class StudioInBrowser(unittest.TestCase):
         self.assertLessEqual({k for k, v in look.items() if v != self.table[k]["default"]},
                              set(saved))
         self.assertIn("bloom-amount", saved)
+        self.browser.run("location.reload()")  # the address keeps the settings
+        self.browser.wait("return document.body.dataset.ready")
+        self.assertEqual(self.shown_settings(), saved)
 
-    def test_6_film_matches_command_line(self):
+    def test_06_film_matches_command_line(self):
         self.browser.click("#save")  # the settings the film is made with, for the command line
         self.downloaded()
         self.browser.type("#film-name", "from-page.mp4")
@@ -199,7 +202,15 @@ class StudioInBrowser(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(support.decode(made), support.decode(command_line))
 
-    def test_7_keys_step_frames_and_toggle_before(self):
+    def test_07_init_message_is_the_command_lines(self):
+        self.browser.click("#copy-init")
+        shown = self.browser.wait("const d = document.getElementById('init-dialog');"
+                                  "return d.open && document.getElementById('init-text').value;")
+        self.browser.click("#init-close")
+        result = support.film(self.clip, "--write-init", "-", "--look", self.last_download)
+        self.assertEqual(json.loads(shown), json.loads(result.stdout))
+
+    def test_08_keys_step_frames_and_toggle_before(self):
         self.browser.run("document.activeElement.blur()")
         self.browser.press("\ue014", "\ue014", "\ue012")  # right, right, left
         self.assertEqual(self.browser.run("return document.getElementById('timeline').value"), "1")
@@ -207,7 +218,7 @@ class StudioInBrowser(unittest.TestCase):
         self.assertTrue(self.browser.run(
             "return document.getElementById('stage').classList.contains('before')"))
 
-    def test_8_requests_without_token_or_from_another_host_are_refused(self):
+    def test_09_requests_without_token_or_from_another_host_are_refused(self):
         cases = [("no token", f"{self.base}/api/state", None),
                  ("wrong token", f"{self.base}/api/state?token=x{self.token}", None),
                  ("another host", f"{self.base}/api/state?token={self.token}", "attacker.example:80"),
@@ -223,7 +234,7 @@ class StudioInBrowser(unittest.TestCase):
                 self.assertIn(status, (400, 409))
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.work.name), "escape.mp4")))
 
-    def test_9_ctrl_c_ends_with_130(self):
+    def test_10_ctrl_c_ends_with_130(self):
         self.studio.send_signal(signal.SIGINT)
         self.assertEqual(self.studio.wait(timeout=30), 130)
 

@@ -116,7 +116,8 @@ def serve(args, here):
         raise StudioError(str(e)) from None
     film_command = [sys.executable, os.path.join(here, "vesko-film")]
     try:
-        studio = Studio(clip, open_library(here), film_command, looks, params, ffmpeg, ffprobe)
+        studio = Studio(clip, open_library(here), film_command, looks, params, ffmpeg, ffprobe,
+                        args.look if args.look in looks else None)
     except PreviewError as e:
         raise StudioError(f"the filter's settings table: {e}") from None
     try:

@@ -33,7 +33,7 @@ def read_look(path):
 
 
 class Studio:
-    def __init__(self, clip, library, film_command, looks, params, ffmpeg, ffprobe):
+    def __init__(self, clip, library, film_command, looks, params, ffmpeg, ffprobe, look=None):
         self.clip = clip
         self.token = secrets.token_urlsafe(24)
         self.hosts = set()          # set by the server once its port is known
@@ -46,6 +46,7 @@ class Studio:
         self._types = {s["key"]: s["type"] for s in self._table["settings"]}
         self._looks = looks          # name -> (description, params)
         self._initial = params
+        self._initial_look = look    # the name of a named look the session started with
         self._lut = None             # (name shown, file, init list as JSON text)
         self._film_lock = threading.Lock()
         self.film = None
@@ -65,7 +66,7 @@ class Studio:
 
     def state(self):
         return {"clip": dict(self.clip.describe(), name=os.path.basename(self.clip.path)),
-                "table": self._table, "initial": self._initial,
+                "table": self._table, "initial": self._initial, "look": self._initial_look,
                 "looks": [{"name": n, "description": d, "params": p}
                           for n, (d, p) in sorted(self._looks.items())],
                 "lut": self._lut and self._lut[0],

@@ -423,6 +423,7 @@ async function start() {
   document.title = `${state.clip.name} · vesko studio`;
   $("clip-name").textContent = `${state.clip.name} · ${state.clip.width}×${state.clip.height}`;
   for (const look of state.looks) $("look").append(element("option", {value: look.name, textContent: look.name, title: look.description}));
+  $("look").value = state.look || "";
   $("film-name").placeholder = state.defaultFilm;
   for (const id of ["before", "after"]) {
     $(id).width = state.clip.previewWidth;
