@@ -194,6 +194,9 @@ class StudioInBrowser(unittest.TestCase):
                          self.browser.run("return document.getElementById('message').textContent"))
         self.assertIn("from-page.mp4", self.browser.run(
             "return document.getElementById('film-status').textContent"))
+        progress = self.browser.run("const p = document.getElementById('film-progress');"
+                                    "return [p.value, p.max];")
+        self.assertEqual(progress, [FRAMES, FRAMES])
         made = os.path.join(self.work.name, "from-page.mp4")
         count = support.probe(made)
         self.assertEqual(int(support.stream(count, "video")["nb_read_packets"]), FRAMES)
