@@ -60,6 +60,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._check_caller(query)
             route(url.path, query)
         except Refused as e:
+            self.close_connection = True  # a body may be left unread
             self._send_json(e.fields, e.status)
         except (BrokenPipeError, ConnectionResetError):
             pass
@@ -122,7 +123,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             raise Refused(411, "a request body needs a Content-Length") from None
         if length < 0 or length > limit:
-            self.close_connection = True  # the body is left unread
             raise Refused(413, f"the request is larger than {limit >> 20} MiB")
         return self.rfile.read(length)
 
