@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "library/frame_filter.h"
 #include "main/process.h"
 #include "main/signals.h"
-#include "renderer/gpu_renderer.h"
 
 namespace vesko {
 namespace {
@@ -89,22 +89,23 @@ void enlarge_pipes(size_t frame_size) {
 
 }  // namespace
 
-void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height) {
-  const size_t frame_size = static_cast<size_t>(width) * height * 4;
+void run_frame_stream(FrameFilter& filter) {
+  const size_t frame_size = filter.frame_bytes();
+  uint32_t counter = filter.first_frame();  // wraps modulo 2^32
   std::vector<uint8_t> input;
   InputReader reader;
   enlarge_pipes(frame_size);
   install_stop_signals();
   for (;;) {
     // Straight into the renderer's upload buffer where it can take the frame as read.
-    uint8_t* frame = renderer.frame_input();
+    uint8_t* frame = filter.frame_input();
     if (!frame) {
       input.resize(frame_size);
       frame = input.data();
     }
     if (!reader.read_exact(frame, frame_size)) break;
     frame_started();  // SIGTERM and SIGINT wait until this frame is out
-    renderer.render_frame(frame, write_frame);
+    filter.render(frame, counter++, write_frame);
     frame_finished();
   }
 }

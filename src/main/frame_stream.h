@@ -1,14 +1,14 @@
 #pragma once
 // The filter loop: whole frames in from stdin, processed frames out to stdout.
-#include <cstdint>
 
 namespace vesko {
 
-class GpuRenderer;
+class FrameFilter;
 
-// Reads frames of width x height x 4 bytes until the input ends, renders each and
-// writes it out before reading the next. Returns at the end of input (an incomplete
-// last frame is dropped); read and write errors end the process with status 1.
-void run_frame_stream(GpuRenderer& renderer, uint32_t width, uint32_t height);
+// Reads frames of the filter's size until the input ends, renders each (the first with
+// the filter's first frame counter, then counting up) and writes it out before reading
+// the next. Returns at the end of input (an incomplete last frame is dropped); read and
+// write errors end the process with status 1, a GPU failure throws GpuError.
+void run_frame_stream(FrameFilter& filter);
 
 }  // namespace vesko

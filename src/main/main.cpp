@@ -4,13 +4,13 @@
 #include <string>
 #include <variant>
 
+#include "library/frame_filter.h"
 #include "main/frame_stream.h"
 #include "main/info_options.h"
 #include "main/init_loading.h"
 #include "main/process.h"
 #include "main/utf8.h"
-#include "params/init_message.h"
-#include "renderer/gpu_renderer.h"
+#include "webgpu/gpu_error.h"
 
 int main(int argc, char** argv) {
   using namespace vesko;
@@ -23,23 +23,13 @@ int main(int argc, char** argv) {
     fatal_internal("the program path or the init argument is not valid UTF-8");
   }
 
-  std::string text = load_init_text(argument);
-  std::string error;
-  std::optional<InitMessage> message = parse_init_message(text, error);
-  if (!message) fail("Failed to parse init JSON: " + error);
-
-  const std::vector<float>* lut = message->lut ? &*message->lut : nullptr;
-  if (auto problem = check_renderer_inputs(message->width, message->height, lut)) fail(*problem);
-
-  // The counter is incremented before each frame: start one below the first frame's value.
-  auto created =
-      GpuRenderer::create(message->width, message->height, message->params, lut, message->first_frame - 1u);
-  if (auto* failure = std::get_if<std::string>(&created)) fail("GPU init failed: " + *failure);
-  auto renderer = std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
-
-  run_frame_stream(*renderer, message->width, message->height);
-
-  renderer.reset();
-  message.reset();
+  try {
+    auto created = FrameFilter::create(load_init_text(argument));
+    if (auto* failure = std::get_if<std::string>(&created)) fail(*failure);
+    auto filter = std::get<std::unique_ptr<FrameFilter>>(std::move(created));
+    run_frame_stream(*filter);
+  } catch (const GpuError& e) {
+    fatal_internal(e.what());
+  }
   return 0;
 }

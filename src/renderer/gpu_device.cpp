@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
-#include "base/exit.h"
+#include "webgpu/gpu_error.h"
 #include "webgpu/wait.h"
 
 namespace vesko {
 namespace {
 
 // The library writes its own adapter-discovery warnings to stderr; a host should see
-// one clear line from us instead, so stderr points at /dev/null during bring-up.
+// one clear line from us instead, so stderr points at /dev/null during bring-up. The
+// descriptor is the process's, so bring-ups are serialised (bring_up_lock).
 class QuietStderr {
  public:
   QuietStderr() {
@@ -38,18 +40,21 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-void on_uncaptured_error(WGPUDevice const*, WGPUErrorType, WGPUStringView message, void*, void*) {
-  fatal_internal("GPU error: " + gpu::to_string(message));
+std::mutex bring_up_lock;
+
+void on_uncaptured_error(WGPUDevice const*, WGPUErrorType, WGPUStringView message, void* fault, void*) {
+  static_cast<DeviceFault*>(fault)->record("GPU error: " + gpu::to_string(message));
 }
 
-void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void*, void*) {
+void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void* fault,
+                    void*) {
   // Destroyed and cancelled are our own release at the end of the run; a failed
   // creation is reported by the device request itself.
   if (reason == WGPUDeviceLostReason_Destroyed || reason == WGPUDeviceLostReason_CallbackCancelled ||
       reason == WGPUDeviceLostReason_FailedCreation) {
     return;
   }
-  fatal_internal("GPU device lost: " + gpu::to_string(message));
+  static_cast<DeviceFault*>(fault)->record("GPU device lost: " + gpu::to_string(message));
 }
 
 gpu::Adapter request_adapter(WGPUInstance instance, WGPUBackendType backend, WGPUFeatureLevel level) {
@@ -112,7 +117,18 @@ WGPULimits default_limits() {
 
 }  // namespace
 
+void DeviceFault::record(std::string message) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (first_.empty()) first_ = std::move(message);
+}
+
+void DeviceFault::check() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (!first_.empty()) throw GpuError(first_);
+}
+
 std::variant<GpuDevice, std::string> bring_up_device() {
+  std::lock_guard<std::mutex> hold(bring_up_lock);
   QuietStderr quiet;
   // Without a display, EGL comes up only on its surfaceless platform. A host that
   // chose a platform keeps its choice.
@@ -152,8 +168,11 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   desc.label = gpu::sv("vesko-gpu");
   desc.requiredLimits = &limits;
   desc.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
+  GpuDevice result;
   desc.deviceLostCallbackInfo.callback = on_device_lost;
+  desc.deviceLostCallbackInfo.userdata1 = result.fault.get();
   desc.uncapturedErrorCallbackInfo.callback = on_uncaptured_error;
+  desc.uncapturedErrorCallbackInfo.userdata1 = result.fault.get();
 
   struct Answer {
     WGPUDevice device = nullptr;
@@ -174,7 +193,6 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   gpu::wait(instance.get(), wgpuAdapterRequestDevice(adapter.get(), &desc, callback));
   if (!answer.device) return "Device request failed: " + answer.message;
 
-  GpuDevice result;
   result.device = gpu::Device(answer.device);
   result.queue = gpu::Queue(wgpuDeviceGetQueue(answer.device));
   result.instance = std::move(instance);

@@ -1,5 +1,7 @@
 #pragma once
 // Bring-up: one device and its queue, headless, over Vulkan or OpenGL ES.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -7,7 +9,24 @@
 
 namespace vesko {
 
+// The first error or loss the device reported after bring-up. The library calls back
+// from inside its own calls or from its threads, where nothing may be thrown, so the
+// message is kept and thrown by the renderer at its next check.
+class DeviceFault {
+ public:
+  void record(std::string message);
+  // Throws GpuError with the first recorded message, if there is one.
+  void check() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string first_;
+};
+
 struct GpuDevice {
+  // First, so it outlives the device whose callbacks write to it; held by pointer so
+  // its address stays put when the device is moved.
+  std::unique_ptr<DeviceFault> fault = std::make_unique<DeviceFault>();
   // Kept for the lifetime of the device: waiting on a future (the per-frame map of
   // the readback buffer) goes through the instance.
   gpu::Instance instance;
@@ -18,8 +37,9 @@ struct GpuDevice {
 };
 
 // A ready device, or "No GPU adapter found" / "Device request failed: {library text}".
-// Errors the device raises later (validation, loss, failed mapping) end the process
-// with status 101: left alone, the library would drop them and keep writing frames.
+// Errors the device raises later (validation, loss) go to `fault` as "GPU error: ..."
+// or "GPU device lost: ...": left alone, the library would drop them and the frames
+// would silently be wrong. Bring-ups on several threads take turns.
 std::variant<GpuDevice, std::string> bring_up_device();
 
 }  // namespace vesko

@@ -8,6 +8,7 @@
 #include "renderer/pass_table.h"
 #include "renderer/resources.h"
 #include "renderer/uniforms.h"
+#include "webgpu/gpu_error.h"
 
 namespace vesko {
 namespace {
@@ -72,6 +73,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->padded_row_ = padded_row_bytes(width * 4);
   r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  r->gpu_.fault->check();
   return r;
 }
 
@@ -213,6 +215,16 @@ void GpuRenderer::write_records(bool all) {
 }
 
 void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
+  gpu_.fault->check();
+  try {
+    run_frame(frame, write);
+  } catch (const GpuError& e) {
+    gpu_.fault->record(e.what());  // half-done: the buffers' states are unknown
+    throw;
+  }
+}
+
+void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
   ++frame_index_;  // wraps modulo 2^32; the first frame renders with 1
   WGPUDevice device = gpu_.device.get();
   WGPUQueue queue = gpu_.queue.get();
@@ -234,7 +246,13 @@ void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
   gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   WGPUCommandBuffer submitted = commands.get();
   wgpuQueueSubmit(queue, 1, &submitted);
-  read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_, write);
+  // The frame is finished once the readback is mapped; whatever the device reported
+  // by then decides whether it goes out.
+  read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_,
+               [&](const uint8_t* data, size_t size) {
+                 gpu_.fault->check();
+                 write(data, size);
+               });
   upload_->remap(gpu_.instance.get());
 }
 

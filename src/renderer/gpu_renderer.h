@@ -34,7 +34,8 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut);
 class GpuRenderer {
  public:
   // Brings up the device and creates every resource. The error text is one of the
-  // device bring-up failures; the inputs must have passed check_renderer_inputs. The
+  // device bring-up failures (an error the device reports while the resources are
+  // made throws GpuError); the inputs must have passed check_renderer_inputs. The
   // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
@@ -45,8 +46,11 @@ class GpuRenderer {
                                                                         Fusion fusion = Fusion::Fused);
 
   // Processes one frame of width x height x 4 bytes and hands the result, same
-  // layout, to `write` before returning.
+  // layout, to `write` before returning. A GPU failure throws GpuError before
+  // anything is written, and again on every later frame.
   void render_frame(const uint8_t* frame, const FrameWriter& write);
+  // Sets the frame counter so that the next frame renders with `next_frame`.
+  void seek(uint32_t next_frame) { frame_index_ = next_frame - 1u; }
   // Where the next frame may be read in directly, saving render_frame a copy: pass
   // this pointer back to it. Null when the frame must be handed over from elsewhere.
   uint8_t* frame_input() const { return upload_->packed_mapping(); }
@@ -63,6 +67,7 @@ class GpuRenderer {
 
  private:
   GpuRenderer() = default;
+  void run_frame(const uint8_t* frame, const FrameWriter& write);
   struct EncodedPass;
   void create_textures(const std::vector<float>* lut);
   void create_uniforms();

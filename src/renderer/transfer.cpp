@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/exit.h"
+#include "webgpu/gpu_error.h"
 #include "webgpu/wait.h"
 
 namespace vesko {
@@ -34,7 +34,7 @@ void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size
   callback.userdata2 = &message;
   gpu::wait(instance, wgpuBufferMapAsync(buffer, mode, 0, size, callback));
   if (status != WGPUMapAsyncStatus_Success) {
-    fatal_internal(std::string(mode == WGPUMapMode_Read ? "GPU readback" : "GPU upload") +
+    throw GpuError(std::string(mode == WGPUMapMode_Read ? "GPU readback" : "GPU upload") +
                    " mapping failed: " + message);
   }
 }
@@ -52,7 +52,7 @@ FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
   desc.mappedAtCreation = 1;
   buffer_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
   mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, desc.size));
-  if (!mapped_) fatal_internal("GPU upload buffer has no mapped range");
+  if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
 }
 
 void FrameUpload::record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows,
@@ -79,7 +79,7 @@ void FrameUpload::remap(WGPUInstance instance) {
   const size_t size = size_t{padded_row_} * height_;
   map_buffer(instance, buffer_.get(), WGPUMapMode_Write, size);
   mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size));
-  if (!mapped_) fatal_internal("GPU upload buffer has no mapped range");
+  if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
 }
 
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
@@ -113,7 +113,7 @@ void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
   map_buffer(instance, staging, WGPUMapMode_Read, staging_size);
 
   const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
-  if (!mapped) fatal_internal("GPU readback buffer has no mapped range");
+  if (!mapped) throw GpuError("GPU readback buffer has no mapped range");
   const size_t frame_size = static_cast<size_t>(row_bytes) * height;
   if (row_bytes == padded_row) {
     write(mapped, frame_size);  // already packed: straight from the mapping

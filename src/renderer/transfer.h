@@ -31,7 +31,7 @@ class FrameUpload {
   // and records the copy into mip 0 of `texture` (width x height).
   void record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows, uint32_t width);
   // Maps the buffer again once the submitted work is done, for the next frame. A
-  // failed mapping ends the process (status 101).
+  // failed mapping throws GpuError.
   void remap(WGPUInstance instance);
 
  private:
@@ -49,13 +49,12 @@ using FrameWriter = std::function<void(const uint8_t* data, size_t size)>;
 
 // Maps `staging` once the submitted work is done and hands the frame's packed rows to
 // `write`, then unmaps. Rows that need no repacking go out straight from the mapping;
-// otherwise they are gathered into `scratch` first. A failed mapping ends the process
-// (status 101).
+// otherwise they are gathered into `scratch` first. A failed mapping throws GpuError.
 void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
                   uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write);
 
 // The same into a new packed array. Maps `staging` once the submitted work is done, gathers `height` rows of
-// `row_bytes` into a packed array and unmaps. A failed mapping ends the process (status 101).
+// `row_bytes` into a packed array and unmaps. A failed mapping throws GpuError.
 std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
                                        uint32_t padded_row, uint32_t height);
 

@@ -1,8 +1,9 @@
 #include "webgpu/wait.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "webgpu/gpu_error.h"
 
 namespace vesko::gpu {
 
@@ -10,11 +11,8 @@ void wait(WGPUInstance instance, WGPUFuture future) {
   WGPUFutureWaitInfo info{future, 0};
   WGPUWaitStatus status = wgpuInstanceWaitAny(instance, 1, &info, UINT64_MAX);
   if (status != WGPUWaitStatus_Success || !info.completed) {
-    std::fprintf(stderr, "GPU wait failed (wait status %u, completed %u)\n", static_cast<unsigned>(status),
-                 static_cast<unsigned>(info.completed));
-    std::fflush(stderr);
-    // _Exit: a GPU object may be mid-callback; running static destructors could deadlock.
-    std::_Exit(101);
+    throw GpuError("GPU wait failed (wait status " + std::to_string(status) + ", completed " +
+                   std::to_string(info.completed) + ")");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "renderer/gpu_renderer.h"
 #include "renderer/transfer.h"
 #include "support/params_from.h"
+#include "webgpu/gpu_error.h"
 
 namespace vesko {
 namespace {
@@ -94,10 +95,11 @@ TEST(DeviceLayerDeathTest, FallsBackToOpenGlEsWithoutVulkan) {
 }
 
 // A device error after bring-up, delivered while the device makes progress as during a
-// frame's wait.
-void write_past_the_end_of_a_buffer() {
+// frame's wait, is kept and thrown at the next check instead of ending the process:
+// left alone, the library would drop it and carry on with wrong frames.
+TEST(DeviceLayer, AnErrorAfterBringUpIsThrownAtTheNextCheck) {
   auto result = bring_up_device();
-  if (!std::holds_alternative<GpuDevice>(result)) _exit(2);
+  ASSERT_TRUE(std::holds_alternative<GpuDevice>(result)) << std::get<std::string>(result);
   GpuDevice& gpu = std::get<GpuDevice>(result);
   gpu::Buffer uniform =
       create_buffer(gpu.device.get(), nullptr, 16, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
@@ -106,12 +108,12 @@ void write_past_the_end_of_a_buffer() {
   gpu::Buffer staging =
       create_buffer(gpu.device.get(), "staging", 256, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
   read_staging_rows(gpu.instance.get(), staging.get(), 4, 256, 1);
-}
-
-TEST(DeviceLayerDeathTest, AnErrorAfterBringUpEndsTheProcess) {
-  // Left alone, the library would drop the error and carry on with wrong frames.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(write_past_the_end_of_a_buffer(), ::testing::ExitedWithCode(101), "GPU error: ");
+  try {
+    gpu.fault->check();
+    FAIL() << "no error was recorded";
+  } catch (const GpuError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("GPU error: ", 0), 0u) << e.what();
+  }
 }
 
 // In the freshly started copy no earlier test can have parsed the constants yet.

@@ -1,0 +1,39 @@
+#include "library/frame_filter.h"
+
+#include <optional>
+#include <vector>
+
+#include "params/init_message.h"
+#include "renderer/gpu_renderer.h"
+
+namespace vesko {
+
+std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std::string_view init_text) {
+  std::string error;
+  std::optional<InitMessage> message = parse_init_message(init_text, error);
+  if (!message) return "Failed to parse init JSON: " + error;
+
+  const std::vector<float>* lut = message->lut ? &*message->lut : nullptr;
+  if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return *problem;
+
+  auto created = GpuRenderer::create(message->width, message->height, message->params, lut);
+  if (auto* failure = std::get_if<std::string>(&created)) return "GPU init failed: " + *failure;
+
+  std::unique_ptr<FrameFilter> filter(new FrameFilter());
+  filter->renderer_ = std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
+  filter->width_ = message->width;
+  filter->height_ = message->height;
+  filter->first_frame_ = message->first_frame;
+  return filter;
+}
+
+FrameFilter::~FrameFilter() = default;
+
+uint8_t* FrameFilter::frame_input() const { return renderer_->frame_input(); }
+
+void FrameFilter::render(const uint8_t* input, uint32_t frame, const FrameWriter& write) {
+  renderer_->seek(frame);
+  renderer_->render_frame(input, write);
+}
+
+}  // namespace vesko

@@ -1,0 +1,48 @@
+#pragma once
+// The filter in process: an init message in, filtered frames out. vesko-gpu's frame
+// loop and the C interface (include/vesko.h) both stand on it. Nothing here prints or
+// exits: failures come back as the texts vesko-gpu prints, or as GpuError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "renderer/transfer.h"
+
+namespace vesko {
+
+class GpuRenderer;
+
+class FrameFilter {
+ public:
+  // Parses and checks the init text (JSON, as vesko-gpu's argument holds it) and brings
+  // up the GPU. The error is the line vesko-gpu reports with status 1: "Failed to parse
+  // init JSON: ...", an invalid frame size or LUT, or "GPU init failed: ...". An error
+  // the device reports while the resources are made throws GpuError.
+  static std::variant<std::unique_ptr<FrameFilter>, std::string> create(std::string_view init_text);
+  ~FrameFilter();
+
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  size_t frame_bytes() const { return size_t{width_} * height_ * 4; }
+  // The counter of the first frame of a run: the init message's "first-frame", or 1.
+  uint32_t first_frame() const { return first_frame_; }
+
+  // Where the next input frame may be put to save a copy (pass it back to render), or
+  // null when it must be handed over from elsewhere.
+  uint8_t* frame_input() const;
+  // Filters one frame with the frame counter `frame` (grain and shake follow it) and
+  // hands the result to `write`. Throws GpuError on a GPU failure, before writing.
+  void render(const uint8_t* input, uint32_t frame, const FrameWriter& write);
+
+  FrameFilter(const FrameFilter&) = delete;
+  FrameFilter& operator=(const FrameFilter&) = delete;
+
+ private:
+  FrameFilter() = default;
+  std::unique_ptr<GpuRenderer> renderer_;
+  uint32_t width_ = 0, height_ = 0, first_frame_ = 1;
+};
+
+}  // namespace vesko
