@@ -4,7 +4,9 @@
 Starts `vesko-film --studio` on a clip (by default a generated 960x540 one), then makes
 20 changes one after another, as a person moving sliders would: each is a preview
 request with one more setting moved, timed from sending it to having the whole
-filtered frame. Prints each change's latency, then the median and the worst.
+filtered frame. Prints each change's latency, then the median and the worst, with the
+processor time the studio spent on each (all its threads), which shows what the
+latency would be on an idle machine when the machine is busy with other work.
 Usage: scripts/studio_bench.py [--clip FILE] [--changes N]"""
 import argparse
 import json
@@ -31,6 +33,13 @@ def post(url, body):
                                      headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(request, timeout=120) as response:
         return response.status, response.read()
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far, from /proc."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def changes(table, count):
@@ -70,16 +79,19 @@ def main():
             post(preview, {"index": frame, "params": {}})  # the frame decoded, the GPU up
             print(f"preview {clip_info['previewWidth']}x{clip_info['previewHeight']}, "
                   f"frame {frame}, {args.changes} changes")
-            latencies = []
+            latencies, cpu = [], []
             for key, settings in changes(state["table"], args.changes):
-                started = time.perf_counter()
+                used, started = cpu_seconds(studio.pid), time.perf_counter()
                 status, pixels = post(preview, {"index": frame, "params": settings})
                 latencies.append(time.perf_counter() - started)
+                cpu.append(cpu_seconds(studio.pid) - used)
                 if status != 200:
                     sys.exit(f"a preview came back with status {status}")
-                print(f"  {key:32s} {latencies[-1] * 1000:7.0f} ms")
+                print(f"  {key:32s} {latencies[-1] * 1000:7.0f} ms   (studio CPU {cpu[-1] * 1000:4.0f} ms)")
             print(f"median {statistics.median(latencies) * 1000:.0f} ms, "
-                  f"worst {max(latencies) * 1000:.0f} ms")
+                  f"worst {max(latencies) * 1000:.0f} ms   (studio CPU median "
+                  f"{statistics.median(cpu) * 1000:.0f} ms, worst {max(cpu) * 1000:.0f} ms; "
+                  f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores)")
         finally:
             studio.terminate()
             studio.wait()

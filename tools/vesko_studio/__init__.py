@@ -5,8 +5,7 @@ with a control for every setting of the filter's settings table; previews render
 this process through libvesko; the Film button runs vesko-film on the whole clip.
 
 Where things are found, first match wins:
-- libvesko: $VESKO_LIBRARY; lib/ of the installed prefix; build/ of the source tree.
-  Without it each preview starts vesko-gpu (found as vesko-film finds it), slowly.
+- libvesko: $VESKO_LIBRARY; lib/ of the installed prefix; build/lib/ of the source tree.
 - the page: static/ beside this module.
 - looks: share/vesko-gpu/looks of the installed prefix; looks/ of the source tree.
 """
@@ -19,7 +18,6 @@ import sys
 
 from .clip import Clip, ClipError
 from .previews import Library, PreviewError
-from .process_renderer import ProcessRenderer
 from .server import Refused, Server
 from .studio import Studio, read_look
 
@@ -45,31 +43,19 @@ def parser():
     return p
 
 
-def _first_file(patterns):
-    for pattern in patterns:
-        for path in sorted(glob.glob(pattern)):
-            if os.path.isfile(path):
-                return os.path.normpath(path)
-    return None
-
-
 def open_library(here):
-    """libvesko, or the vesko-gpu stand-in where the library is not built."""
     up = os.path.join(here, os.pardir)
-    path = os.environ.get("VESKO_LIBRARY") or _first_file(
-        [os.path.join(up, "lib", "libvesko.so*"), os.path.join(up, "lib", "*", "libvesko.so*"),
-         os.path.join(up, "build", "libvesko.so*")])
-    if path:
-        try:
-            return Library(path)
-        except OSError as e:
-            raise StudioError(f"cannot load {path}: {e}") from None
-    filter_path = os.environ.get("VESKO_GPU") or _first_file(
-        [os.path.join(here, "vesko-gpu"), os.path.join(up, "build", "vesko-gpu")])
-    if filter_path is None:
-        raise StudioError("neither libvesko nor vesko-gpu found; build them "
-                          "(bash scripts/setup.sh) or set VESKO_LIBRARY")
-    return ProcessRenderer(filter_path)
+    candidates = [os.path.join(up, "lib", "libvesko.so"),
+                  os.path.join(up, "build", "lib", "libvesko.so")]
+    path = os.environ.get("VESKO_LIBRARY") or next(
+        (os.path.normpath(c) for c in candidates if os.path.isfile(c)), None)
+    if path is None:
+        raise StudioError("libvesko not found beside vesko-film nor in the source tree's "
+                          "build/; build it (bash scripts/setup.sh) or set VESKO_LIBRARY")
+    try:
+        return Library(path)
+    except OSError as e:
+        raise StudioError(f"cannot load {path}: {e}") from None
 
 
 def looks_folder(here):

@@ -108,6 +108,8 @@ class Previews:
                     return
                 ticket, index, init_text = self._waiting
                 self._waiting, self._rendering = None, ticket
+            # A renderer that other settings replace goes once the preview has gone out.
+            replaced = self._detach_unless(init_text)
             try:
                 result = (self._render(index, init_text), None)
             except PreviewError as e:
@@ -118,13 +120,19 @@ class Previews:
                 self._results[ticket] = result
                 self._rendering = None
                 self._changed.notify_all()
+            if replaced is not None:
+                self._library.destroy(replaced)
+
+    def _detach_unless(self, init_text):
+        """Lets go of the renderer unless it was made for `init_text`; returns it."""
+        if self._renderer is None or self._renderer[0] == init_text:
+            return None
+        replaced, self._renderer = self._renderer[1], None
+        return replaced
 
     def _render(self, index, init_text):
         frame = self._clip.frame(index)
-        if self._renderer is None or self._renderer[0] != init_text:
-            if self._renderer is not None:
-                self._library.destroy(self._renderer[1])
-                self._renderer = None
+        if self._renderer is None:
             self._renderer = (init_text, self._library.create(init_text))
         # A film counts its frames from 1: the preview's grain and shake are the film's.
         return self._library.render(self._renderer[1], frame, index + 1)
