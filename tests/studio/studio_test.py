@@ -23,12 +23,12 @@ LOOK = "cool-bleach"
 BROKEN_CUBE = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 nonsense\n"
 
 
-def start_studio(clip, *options):
+def start_studio(clip, film=support.FILM, env=None):
     """The studio's process and the address it printed."""
-    proc = subprocess.Popen([sys.executable, support.FILM, "--studio", clip, "--port", "0",
-                             *options], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    proc = subprocess.Popen([sys.executable, film, "--studio", clip, "--port", "0"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True,
-                            env=dict(os.environ, VESKO_GPU=support.FILTER))
+                            env=env or dict(os.environ, VESKO_GPU=support.FILTER))
     ready, _, _ = select.select([proc.stdout], [], [], 60)
     if not ready:
         proc.kill()
