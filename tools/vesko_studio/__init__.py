@@ -17,7 +17,7 @@ import signal
 import sys
 
 from .clip import Clip, ClipError
-from .previews import Library, PreviewError
+from .previews import Library
 from .server import Refused, Server
 from .studio import Studio, read_look
 
@@ -69,8 +69,13 @@ def looks_folder(here):
 def find_looks(here):
     """name -> (description, settings) of the installed looks."""
     folder = looks_folder(here)
-    paths = sorted(glob.glob(os.path.join(folder, "*.json"))) if folder else []
-    return {os.path.basename(path)[:-5]: read_look(path) for path in paths}
+    looks = {}
+    for path in sorted(glob.glob(os.path.join(folder, "*.json"))) if folder else []:
+        try:
+            looks[os.path.basename(path)[:-5]] = read_look(path)
+        except (OSError, ValueError) as e:
+            raise StudioError(f"look {path}: {e}") from None
+    return looks
 
 
 def starting_look(choice, looks):
@@ -101,11 +106,8 @@ def serve(args, here):
     except ClipError as e:
         raise StudioError(str(e)) from None
     film_command = [sys.executable, os.path.join(here, "vesko-film")]
-    try:
-        studio = Studio(clip, open_library(here), film_command, looks, params, ffmpeg, ffprobe,
-                        args.look if args.look in looks else None)
-    except PreviewError as e:
-        raise StudioError(f"the filter's settings table: {e}") from None
+    studio = Studio(clip, open_library(here), film_command, looks, params, ffmpeg, ffprobe,
+                    args.look if args.look in looks else None)
     try:
         if args.lut:
             try:
@@ -135,18 +137,24 @@ def _listen(studio, port):
         return Server(studio, 0)  # the usual port is taken: any free one
 
 
+class Terminated(Exception):
+    """SIGTERM: the studio stops as it does after Ctrl-C."""
+
+
 def main(argv, here):
     args = parser().parse_args(argv)
 
-    def stop(signum, frame):
-        raise KeyboardInterrupt
+    def terminate(signum, frame):
+        raise Terminated
 
-    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGTERM, terminate)
     try:
         serve(args, here)
     except StudioError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:
-        return 130
+        return 128 + signal.SIGINT
+    except Terminated:
+        return 128 + signal.SIGTERM
     return 0
