@@ -5,8 +5,8 @@ Starts `vesko-film --studio` on a clip (by default a generated 960x540 one), the
 20 changes one after another, as a person moving sliders would: each is a preview
 request with one more setting moved, timed from sending it to having the whole
 filtered frame. Prints each change's latency, then the median and the worst, with the
-processor time the studio spent on each (all its threads), which shows what the
-latency would be on an idle machine when the machine is busy with other work.
+processor time the studio spent on each (all its threads), a figure that other work
+on a busy machine does not inflate.
 Usage: scripts/studio_bench.py [--clip FILE] [--changes N]"""
 import argparse
 import json
