@@ -126,6 +126,20 @@ class Browser:
                                                         "actions": pointer}]})
         self._session("DELETE", "/actions")
 
+    def alert_text(self, timeout=10):
+        """The text of the dialog the page opened (alert, confirm), once it is open."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self._session("GET", "/alert/text")
+            except WebDriverError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def dismiss_alert(self):
+        self._session("POST", "/alert/dismiss", {})
+
     def console(self):
         """The page's console messages since the last call: (level, text)."""
         return [(e["level"], e["message"]) for e in self._session("POST", "/se/log",

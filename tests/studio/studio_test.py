@@ -21,6 +21,9 @@ from browser import Browser  # noqa: E402
 FRAMES = 12
 LOOK = "cool-bleach"
 BROKEN_CUBE = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 nonsense\n"
+# Red, green and blue turned round (red varies fastest in a .cube file).
+SWAP_CUBE = "LUT_3D_SIZE 2\n" + "".join(f"{b} {g} {r}\n" for b in (0, 1) for g in (0, 1)
+                                         for r in (0, 1))
 
 
 def start_studio(clip, film=support.FILM, env=None):
@@ -167,6 +170,18 @@ class StudioInBrowser(unittest.TestCase):
         message = self.browser.wait("const m = document.getElementById('message');"
                                     "return m.classList.contains('error') && m.textContent;")
         self.assertIn("broken.cube line 4", message)
+        path = os.path.join(self.work.name, "swap.cube")
+        with open(path, "w") as f:
+            f.write(SWAP_CUBE)
+        filtered = canvas_pixels(self.browser, "after")
+        self.browser.type("#lut-file", path)
+        self.browser.wait("return document.getElementById('lut-name').textContent"
+                          ".includes('swap.cube')")
+        deadline = time.monotonic() + 30
+        while canvas_pixels(self.browser, "after") == filtered:
+            self.assertLess(time.monotonic(), deadline, "the LUT did not reach the preview")
+            time.sleep(0.1)
+        type(self).lut = path  # the films below use it
 
     def test_05_save_look_holds_the_changed_settings(self):
         drawn, bloom = self.previews(), self.shown("bloom-amount")
@@ -201,16 +216,24 @@ class StudioInBrowser(unittest.TestCase):
         count = support.probe(made)
         self.assertEqual(int(support.stream(count, "video")["nb_read_packets"]), FRAMES)
         command_line = os.path.join(self.work.name, "command-line.mp4")
-        result = support.film(self.clip, command_line, "--look", self.last_download)
+        result = support.film(self.clip, command_line, "--look", self.last_download,
+                              "--lut", self.lut)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(support.decode(made), support.decode(command_line))
+
+        before = os.path.getmtime(made)
+        self.browser.click("#film")  # the same name again: asked first, and left alone
+        self.assertIn("from-page.mp4 exists", self.browser.alert_text())
+        self.browser.dismiss_alert()
+        self.assertEqual(os.path.getmtime(made), before)
 
     def test_07_init_message_is_the_command_lines(self):
         self.browser.click("#copy-init")
         shown = self.browser.wait("const d = document.getElementById('init-dialog');"
                                   "return d.open && document.getElementById('init-text').value;")
         self.browser.click("#init-close")
-        result = support.film(self.clip, "--write-init", "-", "--look", self.last_download)
+        result = support.film(self.clip, "--write-init", "-", "--look", self.last_download,
+                              "--lut", self.lut)
         self.assertEqual(json.loads(shown), json.loads(result.stdout))
 
     def test_08_keys_step_frames_and_toggle_before(self):
