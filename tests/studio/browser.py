@@ -4,7 +4,6 @@ console and take screenshots. Chromium starts with a fresh profile and without a
 its own network traffic (updates, sync, field trials), which a closed network refuses."""
 import base64
 import json
-import os
 import shutil
 import socket
 import subprocess

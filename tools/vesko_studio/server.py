@@ -10,11 +10,9 @@ import hmac
 import http.server
 import json
 import os
-import subprocess
 import sys
 import urllib.parse
 
-from .previews import PreviewError
 
 STATIC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
 CONTENT_TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",

@@ -3,8 +3,8 @@ the previews and the film being made. The server turns requests into calls of th
 import json
 import os
 import secrets
+import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 
@@ -60,9 +60,7 @@ class Studio:
             with job.changed:
                 job.changed.notify_all()
         self._previews.close()
-        for entry in os.listdir(self._folder):
-            os.unlink(os.path.join(self._folder, entry))
-        os.rmdir(self._folder)
+        shutil.rmtree(self._folder, ignore_errors=True)
 
     def state(self):
         return {"clip": dict(self.clip.describe(), name=os.path.basename(self.clip.path)),
@@ -117,7 +115,8 @@ class Studio:
         if extension not in LUT_EXTENSIONS:
             raise Refused(422, f"{name}: a LUT is a .cube file or a Hald image "
                                f"({', '.join(sorted(LUT_EXTENSIONS))})")
-        path = os.path.join(self._folder, "lut" + extension)
+        # A name of its own: a film being made may still read the LUT before this one.
+        path = os.path.join(self._folder, f"lut-{secrets.token_hex(4)}{extension}")
         with open(path, "wb") as f:
             f.write(data)
         try:
