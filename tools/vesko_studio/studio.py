@@ -152,6 +152,8 @@ class Studio:
                 or any(c in name for c in "/\\\0")):
             raise Refused(400, "the film's name is a file name without a folder, "
                                "not starting with a dot")
+        if not os.path.splitext(name)[1]:
+            name += ".mp4"  # ffmpeg picks the container by the extension
         output = os.path.join(os.path.dirname(os.path.abspath(self.clip.path)), name)
         if os.path.realpath(output) == os.path.realpath(self.clip.path):
             raise Refused(400, "the film cannot replace the clip itself")
