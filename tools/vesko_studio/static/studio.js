@@ -34,10 +34,13 @@ async function errorOf(response) {
   try { return (await response.json()).error; } catch (e) { return response.statusText; }
 }
 
-function say(text, isError = false) {
+// One line under the picture; `from` names what said it, so that a preview that works
+// again clears only what a preview said.
+function say(text, isError = false, from = "") {
   const message = $("message");
   message.textContent = text;
   message.classList.toggle("error", isError);
+  message.dataset.from = from;
 }
 
 // --- Settings --------------------------------------------------------------------------
@@ -223,14 +226,13 @@ async function previewOnce(index, settings) {
                            body: JSON.stringify({index, params: settings})})]);
     $("before").getContext("2d").putImageData(before, 0, 0);
     if (response.status === 204) return;  // a later change took its place
-    if (!response.ok) { say(await errorOf(response), true); return; }
+    if (!response.ok) { say(await errorOf(response), true, "preview"); return; }
     $("after").getContext("2d").putImageData(pixels(await response.arrayBuffer()), 0, 0);
     studio.drawn += 1;
     document.body.dataset.previews = studio.drawn;
-    if ($("message").classList.contains("error") && $("message").dataset.from === "preview") say("");
+    if ($("message").dataset.from === "preview") say("");
   } catch (error) {
-    say(String(error.message || error), true);
-    $("message").dataset.from = "preview";
+    say(String(error.message || error), true, "preview");
   }
 }
 
