@@ -64,6 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         except Exception as e:  # a fault of the studio's own: said, and the server goes on
             self.server.handle_error(self.request, self.client_address)
+            self.close_connection = True
             self._send_json({"error": f"internal error: {e}"}, 500)
 
     def _check_caller(self, query):
