@@ -64,34 +64,31 @@ def canvas_pixels(browser, canvas):
 class StudioInBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Each cleanup runs even when a later step of the set-up fails.
         cls.work = tempfile.TemporaryDirectory(prefix="vesko-studio-test-")
+        cls.addClassCleanup(cls.work.cleanup)
         cls.downloads = os.path.join(cls.work.name, "downloads")
         os.mkdir(cls.downloads)
         cls.clip = os.path.join(cls.work.name, "clip.mp4")
         support.make_clip(cls.clip, size="64x48", frames=FRAMES, rate=12, audio=False)
         cls.studio, cls.url = start_studio(cls.clip)
+        cls.addClassCleanup(cls.stop_studio)
         cls.base = cls.url.split("/?")[0]
         cls.token = cls.url.split("token=")[1]
-        status, body = fetch(f"{cls.base}/api/state?token={cls.token}")
-        cls.state = json.loads(body)
+        cls.state = json.loads(fetch(f"{cls.base}/api/state?token={cls.token}")[1])
         cls.table = {s["key"]: s for s in cls.state["table"]["settings"]}
         cls.switches = {e["switch"]: e["effect"] for e in cls.state["table"]["effects"]}
-        try:
-            cls.browser = Browser(size=(1200, 800), downloads=cls.downloads)
-        except BaseException:
-            cls.studio.kill()
-            raise
+        cls.browser = Browser(size=(1200, 800), downloads=cls.downloads)
+        cls.addClassCleanup(cls.browser.quit)
         cls.saved = 0
         cls.browser.go(cls.url)
         cls.browser.wait("return document.body.dataset.previews >= 1", timeout=60)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
+    def stop_studio(cls):
         if cls.studio.poll() is None:
             cls.studio.kill()
             cls.studio.wait()
-        cls.work.cleanup()
 
     def downloaded(self):
         """The JSON of the file the page saved last."""
@@ -133,8 +130,8 @@ class StudioInBrowser(unittest.TestCase):
 
     def shown_settings(self):
         """Every setting whose control shows another value than its default."""
-        return {key: self.shown(key) for key, s in self.table.items()
-                if self.shown(key) != s["default"]}
+        shown = {key: self.shown(key) for key in self.table}
+        return {key: value for key, value in shown.items() if value != self.table[key]["default"]}
 
     def test_01_page_renders_without_console_errors(self):
         title = self.browser.run("return document.title")
