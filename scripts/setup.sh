@@ -24,6 +24,8 @@ apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0
               frei0r-plugins-dev melt)
 
+# The studio's browser test drives Chromium through its WebDriver.
+apt_packages+=(chromium chromium-driver)
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
