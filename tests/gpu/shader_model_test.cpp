@@ -190,6 +190,13 @@ std::vector<ModelCase> model_cases() {
       // The bleach mix factor is not clamped.
       row("color_grade", "bleach_1_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
           4, 3, grade_tol),
+      // Just off the identities: the specialised shader may leave out exact ones only.
+      row("color_grade", "gamma_0_98", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 0.98f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "gamma_1_05", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 1.05f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "contrast_1_02", {in_range}, fixed(with(neutral, {{&ColorParams::contrast, 1.02f}})),
+          4, 3, grade_tol),
       row("color_grade", "fade_warm_from_settings", {in_range}, fade_warm_grade, 4, 3, grade_tol),
       row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
 
@@ -237,6 +244,17 @@ std::vector<ModelCase> model_cases() {
       row("gaussian_blur", "half_texel_steps", {blur_probe}, fixed(BlurParams{0.5f / 9.0f, 0.0f, 2.0f, 0.0f}),
           9, 7, tol),
       row("gaussian_blur", "bloom_record_vertical", {blur_probe}, bloom_blur_vertical, 9, 7, tol),
+      // Runs of 16 outputs along the axis, 64 runs to a workgroup: more runs than one
+      // workgroup holds, counted along either axis, and columns of whole runs.
+      row("gaussian_blur", "horizontal_96_runs", {gradient(17, 48, 1.0f)},
+          fixed(BlurParams{1.0f / 17.0f, 0.0f, 1.5f, 0.0f}), 17, 48, tol),
+      row("gaussian_blur", "vertical_96_runs", {gradient(48, 17, 1.0f)},
+          fixed(BlurParams{0.0f, 1.0f / 17.0f, 1.5f, 0.0f}), 48, 17, tol),
+      row("gaussian_blur", "vertical_two_whole_runs", {gradient(3, 32, 1.0f)},
+          fixed(BlurParams{0.0f, 1.0f / 32.0f, 1.5f, 0.0f}), 3, 32, tol),
+      // 256 taps each side, the kernel's cap, over a row wider than the kernel.
+      row("gaussian_blur", "horizontal_256_taps", {gradient(520, 2, 1.0f)},
+          fixed(BlurParams{1.0f / 520.0f, 0.0f, 85.33f, 0.0f}), 520, 2, tol),
 
       row("scatter_blur", "custom_horizontal", {wide_gradient},
           fixed(uniforms::ScatterBlurParams{1.0f / 21.0f, 0, 0, 0, 0.6f, 1.1f, 0.3f, 0, 0.5f, 0.4f, 1.5f,
