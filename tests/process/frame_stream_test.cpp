@@ -239,6 +239,11 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
       ASSERT_TRUE(child.read_exact(kBigFrame).has_value());  // back in the read loop
     }
     child.send_signal(c.signo);
+    if (c.mid_frame) {
+      // Held back: still running while the test reads nothing. (The handler may run
+      // on any thread, so a process ending at once could do so a little later.)
+      EXPECT_FALSE(child.wait_for_end(std::chrono::seconds(1))) << "ended in the middle of the frame";
+    }
     ProcessResult r = child.finish();
     EXPECT_EQ(r.signal, c.signo) << r;
     EXPECT_EQ(r.out.size(), kBigFrame) << r;
