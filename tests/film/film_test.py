@@ -211,6 +211,11 @@ class Filming(unittest.TestCase):
              "--pix-fmt yuv420p needs an even frame size, .* use --pix-fmt yuv444p"),
             ("bad encoder option", [self.clip, out, "--encoder-args", "-no-such-option 1"], {},
              "encoding failed: .*no-such-option"),
+            # The encoder takes every frame and succeeds, yet keeps only the first five:
+            # the user's file must stay as it was.
+            ("encoder writes fewer frames", [self.clip, existing, "--overwrite",
+                                             "--encoder-args", "-vf 'select=lt(n\\,5)'"], {},
+             "the encoder wrote 5 frames of 24; nothing written"),
         ]
         self.make_odd_clip()
         before = listing(work)
@@ -221,8 +226,8 @@ class Filming(unittest.TestCase):
                 self.assertRegex(result.stderr, r"^vesko-film: [^\n]*\n$")  # one line
                 self.assertRegex(result.stderr, message)
                 self.assertEqual(listing(work), before)
-        with open(existing) as f:
-            self.assertEqual(f.read(), "keep me")
+        with open(existing, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
 
     def make_odd_clip(self):
         path = os.path.join(self.tmp.name, "odd.mp4")

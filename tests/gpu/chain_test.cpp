@@ -2,11 +2,13 @@
 // intermediate stored as half floats, half-size blurs, 8-bit output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gpu/cpu_model.h"
 #include "gpu/effect_models.h"
@@ -115,7 +117,14 @@ struct ChainCase {
   std::string settings;
   uint32_t w, h;
   bool lut;
+  // The frame counters compared, in order; the frames between are rendered too. Grain
+  // agrees with the model only where its jitter is whole (cpu_model.h): at 1000, 1010...
+  std::vector<uint32_t> frames = {1, 2};
 };
+
+bool compared(const ChainCase& c, uint32_t frame) {
+  return std::find(c.frames.begin(), c.frames.end(), frame) != c.frames.end();
+}
 
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
@@ -123,7 +132,7 @@ class Chain : public ::testing::TestWithParam<ChainCase> {};
 
 std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& params,
                                           const std::vector<float>& lut, Fusion fusion) {
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, 0, fusion);
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, c.frames.front() - 1, fusion);
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }
@@ -154,9 +163,10 @@ TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
   for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
     SCOPED_TRACE(fusion == Fusion::Fused ? "fused" : "one pass each");
     std::unique_ptr<GpuRenderer> renderer = renderer_for(c, params, lut, fusion);
-    for (uint32_t frame = 1; frame <= 2; ++frame) {
+    for (uint32_t frame = c.frames.front(); frame <= c.frames.back(); ++frame) {
       std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
       std::vector<uint8_t> gpu = renderer->render_frame(input.data());
+      if (!compared(c, frame)) continue;
       std::vector<uint8_t> expected = model_frame(params, input, c.w, c.h, frame, c.lut ? &lut : nullptr);
       ASSERT_EQ(gpu.size(), expected.size());
       for (size_t i = 3; i < gpu.size(); i += 4) EXPECT_EQ(gpu[i], 255);
@@ -170,9 +180,9 @@ TEST_P(Chain, MatchesTheModelFrameAfterFrame) {
 }
 
 // Fusing passes only removes the half-float rounding between the effects it joins:
-// no byte moves by more than one level, and few move at all. (Grain stays off, as in
-// the model test: its lattice hash turns last-bit differences of the compiled
-// arithmetic into visible ones.)
+// no byte moves by more than one level, and few move at all. (Grain is compared only
+// at the frames where it agrees with the model: elsewhere its lattice hash turns
+// last-bit differences of the compiled arithmetic into visible ones.)
 TEST_P(Chain, FusedPassesGiveTheFramesOfOnePassEach) {
   const ChainCase& c = GetParam();
   Params params = testing::params_from(c.settings);
@@ -180,10 +190,11 @@ TEST_P(Chain, FusedPassesGiveTheFramesOfOnePassEach) {
   std::unique_ptr<GpuRenderer> fused = renderer_for(c, params, lut, Fusion::Fused);
   std::unique_ptr<GpuRenderer> reference = renderer_for(c, params, lut, Fusion::OnePassEach);
   ASSERT_LE(fused->gpu_passes().size(), reference->gpu_passes().size());
-  for (uint32_t frame = 1; frame <= 2; ++frame) {
+  for (uint32_t frame = c.frames.front(); frame <= c.frames.back(); ++frame) {
     std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
     std::vector<uint8_t> a = fused->render_frame(input.data());
     std::vector<uint8_t> b = reference->render_frame(input.data());
+    if (!compared(c, frame)) continue;
     ASSERT_EQ(a.size(), b.size());
     const Difference d = difference(a, b);
     EXPECT_LE(d.worst, 1) << "frame " << frame;
@@ -212,6 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "camera-shake-amount": 2, "camera-shake-rate": 5})",
                   12, 10, true},
         ChainCase{"one_pixel", R"({"no-grain": true})", 1, 1, false},
+        // Grain inside the fused pass, at sizes whose lattice has no rational relation
+        // to the pixel grid.
+        ChainCase{"defaults_with_grain",
+                  R"({"grain-size": 0.41421356, "grain-iso": 1600})",
+                  16,
+                  12,
+                  false,
+                  {1000, 1010}},
+        ChainCase{"grain_with_everything",
+                  R"({"grain-size": 0.41421356, "grain-iso": 3200, "grain-saturation": 0.8,
+                      "exposure": 0.3, "contrast": 1.1, "halation-amount": 0.5, "aberration": 1.5,
+                      "vignette-amount": 0.5, "gamma-g": 1.1, "split-tone-amount": 0.6,
+                      "camera-shake-amount": 2})",
+                  12,
+                  10,
+                  true,
+                  {2000, 2010}},
         ChainCase{"grade_and_output_only",
                   testing::effects_off(R"("subtractive-sat": 0.6, "richness": 1.3, "highlights": 0.4)"), 7, 5,
                   false}),

@@ -197,6 +197,13 @@ std::vector<ModelCase> model_cases() {
       // The bleach mix factor is not clamped.
       row("color_grade", "bleach_1_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
           4, 3, grade_tol),
+      // Just off the identities: the specialised shader may leave out exact ones only.
+      row("color_grade", "gamma_0_98", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 0.98f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "gamma_1_05", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 1.05f}})), 4, 3,
+          grade_tol),
+      row("color_grade", "contrast_1_02", {in_range}, fixed(with(neutral, {{&ColorParams::contrast, 1.02f}})),
+          4, 3, grade_tol),
       row("color_grade", "fade_warm_from_settings", {in_range}, fade_warm_grade, 4, 3, grade_tol),
       row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
 
@@ -249,6 +256,17 @@ std::vector<ModelCase> model_cases() {
                tol),
       blur_row("gaussian_blur", "bloom_record_vertical", blur_probe, bloom_blur_vertical, Axis::Vertical,
                tol),
+      // Runs of 16 outputs along the axis, 64 runs to a workgroup: more runs than one
+      // workgroup holds, counted along either axis, and columns of whole runs.
+      blur_row("gaussian_blur", "horizontal_96_runs", gradient(17, 48, 1.0f), fixed(BlurParams{1.5f}),
+               Axis::Horizontal, tol),
+      blur_row("gaussian_blur", "vertical_96_runs", gradient(48, 17, 1.0f), fixed(BlurParams{1.5f}),
+               Axis::Vertical, tol),
+      blur_row("gaussian_blur", "vertical_two_whole_runs", gradient(3, 32, 1.0f), fixed(BlurParams{1.5f}),
+               Axis::Vertical, tol),
+      // 256 taps each side, the kernel's cap, over a row wider than the kernel.
+      blur_row("gaussian_blur", "horizontal_256_taps", gradient(520, 2, 1.0f), fixed(BlurParams{85.33f}),
+               Axis::Horizontal, tol),
 
       blur_row("scatter_blur", "custom_horizontal", wide_gradient,
                fixed(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),

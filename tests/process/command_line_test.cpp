@@ -181,6 +181,46 @@ TEST(CommandLine, InitFilesBeyondTheSizeLimitAreRefused) {
   for (const Case& c : cases) expect_case(c);
 }
 
+// Exactly 64 MiB is still read, from a regular file and from a stream alike; one byte
+// more through a stream is refused like the larger file above.
+TEST(CommandLine, InitOfExactlyTheSizeLimitIsRead) {
+  constexpr size_t kLimit = size_t{64} << 20;
+  TempDir dir;
+  const std::string at_limit = dir.path() + "/at_limit.json";
+  {
+    // Sparse: a brace and NUL bytes up to the limit, which the JSON reader then refuses.
+    dir.write_file("at_limit.json", "{");
+    ASSERT_EQ(::truncate(at_limit.c_str(), static_cast<off_t>(kLimit)), 0);
+  }
+  expect_case(
+      {"regular file at the limit", {at_limit}, "Failed to parse init JSON: ", Match::kOneLineContaining, 1});
+
+  // A whole message padded with blanks, read from /dev/stdin: accepted at the limit,
+  // and with no frames after it the run ends cleanly.
+  std::string message = "{\"width\": 8, \"height\": 4, \"params\": {}}";
+  message.resize(kLimit, ' ');
+  const struct {
+    const char* name;
+    size_t size;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"stream at the limit", kLimit, 0, ""},
+      {"stream one byte over", kLimit + 1, 1,
+       read_error("/dev/stdin", "the file is larger than the 64 MiB an init message may have")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    message.resize(c.size, ' ');
+    ProcessOptions options;
+    options.args = {"/dev/stdin"};
+    ProcessResult r = run_process(options, message);
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(r.out.empty()) << r;
+  }
+}
+
 // An allocation that fails ends the process with one line, not an abort. The address
 // space limit makes the growing read of /dev/zero fail before the size limit is met.
 TEST(CommandLine, RunningOutOfMemoryIsOneLine) {

@@ -203,13 +203,17 @@ TEST(FrameStream, ReaderClosingStdoutIsAWriteError) {
   EXPECT_EQ(r.out.size(), kFrame);
 }
 
-// A host stops the filter with SIGTERM or SIGINT while its reader is slow: a frame
-// larger than the pipe is being written when the signal comes. The frame still goes
-// out whole, then the process ends by the signal. Between frames, blocked in a read,
-// the signal ends it at once.
+// Frames larger than the 1 MiB the filter may enlarge its pipes to: once the test has
+// let the stdout pipe fill up, reading nothing, the filter is inside the frame's write.
+constexpr int kBigWidth = 512, kBigHeight = 520;
+constexpr size_t kBigFrame = size_t{kBigWidth} * kBigHeight * 4;
+static_assert(kBigFrame > (size_t{1} << 20), "larger than any pipe the filter asks for");
+
+// A host stops the filter with SIGTERM or SIGINT while its reader is slow: the frame
+// is being written when the signal comes. The frame still goes out whole, then the
+// process ends by the signal. Between frames, blocked in a read, the signal ends it
+// at once.
 TEST(FrameStream, StopSignalsNeverTearAFrame) {
-  constexpr int kBigWidth = 256, kBigHeight = 256;  // 256 KiB, four times a pipe's buffer
-  constexpr size_t kBigFrame = size_t{kBigWidth} * kBigHeight * 4;
   struct Case {
     const char* name;
     int signo;
@@ -223,24 +227,48 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProcessOptions options;
-    options.args = {default_init(kBigWidth, kBigHeight)};
+    options.args = {identity_init(kBigWidth, kBigHeight)};
     options.timeout = std::chrono::seconds(60);
     ChildProcess child(options);
     if (c.mid_frame) {
-      // Once the first piece of output is read, the child is stuck in the middle of
-      // the frame: the test reads nothing more and the pipe holds only a quarter.
       ASSERT_TRUE(child.write(noise(kBigFrame, 6)));
-      ASSERT_TRUE(child.read_exact(1).has_value());
+      ASSERT_TRUE(child.wait_until_stdout_is_full());
+      ASSERT_TRUE(child.running());
     } else {
       ASSERT_TRUE(child.write(noise(kBigFrame, 7)));
       ASSERT_TRUE(child.read_exact(kBigFrame).has_value());  // back in the read loop
     }
     child.send_signal(c.signo);
+    if (c.mid_frame) {
+      // Held back: still running while the test reads nothing. (The handler may run
+      // on any thread, so a process ending at once could do so a little later.)
+      EXPECT_FALSE(child.wait_for_end(std::chrono::seconds(1))) << "ended in the middle of the frame";
+    }
     ProcessResult r = child.finish();
     EXPECT_EQ(r.signal, c.signo) << r;
     EXPECT_EQ(r.out.size(), kBigFrame) << r;
     EXPECT_TRUE(r.err.empty()) << r;
   }
+}
+
+// A second, different signal while a frame is held back (its reader stalled) ends the
+// process at once, with the frame cut short: a user pressing Ctrl-C again is obeyed.
+// Different signals, since a second one of the same kind may merge with the first
+// while it is pending. Whichever is handled second ends the process.
+TEST(FrameStream, SecondStopSignalDuringAFrameEndsAtOnce) {
+  ProcessOptions options;
+  options.args = {identity_init(kBigWidth, kBigHeight)};
+  options.timeout = std::chrono::seconds(60);
+  ChildProcess child(options);
+  ASSERT_TRUE(child.write(noise(kBigFrame, 8)));
+  ASSERT_TRUE(child.wait_until_stdout_is_full());
+  child.send_signal(SIGTERM);
+  child.send_signal(SIGINT);
+  EXPECT_TRUE(child.wait_for_end(std::chrono::seconds(20))) << "still running with nothing read";
+  ProcessResult r = child.finish();
+  EXPECT_TRUE(r.signal == SIGTERM || r.signal == SIGINT) << r;
+  EXPECT_LT(r.out.size(), kBigFrame) << r;
+  EXPECT_TRUE(r.err.empty()) << r;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,36 @@ void ChildProcess::close_stdin() {
 
 void ChildProcess::send_signal(int signo) {
   if (!finished_ && pid_ > 0) ::kill(pid_, signo);
+}
+
+bool ChildProcess::wait_until_stdout_is_full() {
+  const int capacity = ::fcntl(out_fd_, F_GETPIPE_SZ);
+  if (capacity <= 0) return false;
+  while (Clock::now() < deadline_) {
+    int pending = 0;
+    if (::ioctl(out_fd_, FIONREAD, &pending) != 0) return false;
+    if (pending >= capacity) return true;
+    if (!running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool ChildProcess::running() {
+  if (finished_) return false;
+  siginfo_t info{};
+  // WNOWAIT leaves an ended child to be collected by finish().
+  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
+bool ChildProcess::wait_for_end(std::chrono::milliseconds limit) {
+  const Clock::time_point until = std::min(deadline_, Clock::now() + limit);
+  while (running()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 ProcessResult ChildProcess::finish() {

@@ -67,6 +67,14 @@ class ChildProcess {
   void close_stdin();
   // Sends `signo` to the child (nothing once it has been waited for).
   void send_signal(int signo);
+  // Waits, reading nothing, until the child's stdout pipe holds all it can: a child
+  // writing more than that in one go is then blocked inside that write. False when
+  // stdout ended or the time ran out.
+  bool wait_until_stdout_is_full();
+  // Whether the child has not ended yet (an ended child stays to be collected by finish).
+  bool running();
+  // Waits up to `limit`, reading nothing, for the child to end; true when it has.
+  bool wait_for_end(std::chrono::milliseconds limit);
   // Closes stdin, reads stdout and stderr to their end and waits for the child.
   // `out` holds every stdout byte, those already handed out by read_exact included.
   ProcessResult finish();
