@@ -13,6 +13,7 @@ Where things are found, first match wins:
 - ffmpeg and ffprobe: $PATH.
 """
 import argparse
+import contextlib
 import hashlib
 import json
 import math
@@ -20,6 +21,7 @@ import os
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -526,14 +528,58 @@ def temporary_beside(path):
     return os.path.join(folder, f".{stem}.part-{os.getpid()}{ext}")
 
 
-def check_output(path, overwrite, option="OUTPUT"):
+STDOUT = "/dev/stdout"  # what a child or open() writes to for the path "-"
+
+
+def is_special(path):
+    """A device, a pipe or a socket: written where it is, never renamed over or removed."""
+    try:
+        mode = os.stat(path).st_mode
+    except OSError:
+        return False
+    return not stat.S_ISREG(mode) and not stat.S_ISDIR(mode)
+
+
+def check_output(path, overwrite, input_path, option="OUTPUT"):
+    """Refuses an output path that would destroy a file: the input itself (through any
+    link), a folder, or an existing regular file without --overwrite."""
+    if path == "-":
+        return
+    if os.path.exists(path) and os.path.exists(input_path) and os.path.samefile(path, input_path):
+        raise FilmError(f"{option} {path} is the input; give another name")
     if os.path.isdir(path):
         raise FilmError(f"{option} {path} is a folder; give a file name")
-    if os.path.exists(path) and not overwrite:
+    if os.path.isfile(path) and not overwrite:
         raise FilmError(f"{path} exists; pass --overwrite to replace it")
     folder = os.path.dirname(os.path.abspath(path))
     if not os.path.isdir(folder):
         raise FilmError(f"the folder of {option} does not exist: {folder}")
+
+
+@contextlib.contextmanager
+def atomic_output(path, overwrite=True):
+    """Yields the name to write `path` under. A regular file is written under a hidden
+    temporary name beside it and renamed to `path` only when the block succeeds, so a
+    failure or Ctrl-C leaves no half file; without `overwrite`, a file that appeared at
+    `path` meanwhile is refused. "-" (standard output) and a device, pipe or socket are
+    written in place and never renamed over or removed."""
+    if path == "-":
+        yield STDOUT
+        return
+    if is_special(path):
+        yield path
+        return
+    # Through a link, the file it points to is replaced and the link kept.
+    target = os.path.realpath(path) if os.path.islink(path) else path
+    temporary = temporary_beside(target)
+    try:
+        yield temporary
+        if not overwrite and os.path.lexists(target):
+            raise FilmError(f"{path} appeared meanwhile; pass --overwrite to replace it")
+        os.replace(temporary, target)
+    finally:
+        if os.path.lexists(temporary):
+            os.unlink(temporary)
 
 
 def film_range(args, clip):
@@ -561,53 +607,58 @@ def film(args, here, ffmpeg, ffprobe, filter_path, work):
                         f"{clip.width}x{clip.height} is not; use --pix-fmt yuv444p")
     message = init_message(args, clip, here, ffmpeg, ffprobe, first)
 
-    temporary = temporary_beside(args.output)
     inputs, maps = source_streams_options(clip, args.output, start, total)
-    encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + inputs + ["-map", "0:v:0"]
-               + maps + encode_video_options(args, clip) + ["-y", temporary])
     children = Children()
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
     chunk_dir = None
     succeeded = False
     try:
-        if chunked:
-            # Every chunk is filtered first; only then does the encoder start.
-            chunk_dir = make_chunk_dir(args)
-            files = render_chunks(args, here, clip, message, first, total, chunk_dir, progress)
-            decoder = join_command(ffmpeg, files, chunk_dir)
-            filter_cmd = None
-            progress = Progress(total, progress.enabled, "joining")
-        else:
-            init_path = os.path.join(work, "init.json")
-            write_init(init_path, message)
-            decoder = decode_command(ffmpeg, clip, start, args.frames)
-            filter_cmd = [filter_path, init_path]
-        enc = children.start("encode", encoder, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        done = filter_frames(children, clip, decoder, filter_cmd, enc, progress)
-        try:
-            enc.stdin.close()
-        except BrokenPipeError:
-            pass  # the encoder has gone: its status says why
-        enc.wait()
-        if enc.returncode != 0:
-            raise FilmError(f"encoding failed: {children.message('encode')}")
-        if done == 0:
-            raise FilmError(f"{args.input}: no frame was decoded")
-        written = probe(ffprobe, temporary, count_frames=True).frames
-        if written != done:
-            raise FilmError(f"the encoder wrote {written} frames of {done}; nothing written")
-        if os.path.exists(args.output) and not args.overwrite:
-            raise FilmError(f"{args.output} appeared meanwhile; pass --overwrite to replace it")
-        os.replace(temporary, args.output)
+        with atomic_output(args.output, args.overwrite) as target:
+            encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + inputs
+                       + ["-map", "0:v:0"] + maps + encode_video_options(args, clip)
+                       + muxer_options(args.output) + ["-y", target])
+            if chunked:
+                # Every chunk is filtered first; only then does the encoder start.
+                chunk_dir = make_chunk_dir(args)
+                files = render_chunks(args, here, clip, message, first, total, chunk_dir,
+                                      progress)
+                decoder = join_command(ffmpeg, files, chunk_dir)
+                filter_cmd = None
+                progress = Progress(total, progress.enabled, "joining")
+            else:
+                init_path = os.path.join(work, "init.json")
+                write_init(init_path, message)
+                decoder = decode_command(ffmpeg, clip, start, args.frames)
+                filter_cmd = [filter_path, init_path]
+            # Standard output is the encoder's own when OUTPUT is "-".
+            enc = children.start("encode", encoder, stdin=subprocess.PIPE)
+            done = filter_frames(children, clip, decoder, filter_cmd, enc, progress)
+            try:
+                enc.stdin.close()
+            except BrokenPipeError:
+                pass  # the encoder has gone: its status says why
+            enc.wait()
+            if enc.returncode != 0:
+                raise FilmError(f"encoding failed: {children.message('encode')}")
+            if done == 0:
+                raise FilmError(f"{args.input}: no frame was decoded")
+            if os.path.isfile(target):
+                written = probe(ffprobe, target, count_frames=True).frames
+                if written != done:
+                    raise FilmError(f"the encoder wrote {written} frames of {done}; "
+                                    "nothing written")
         succeeded = True
         progress.update(done, final=True)
     finally:
         children.stop()
         children.close()
-        if os.path.exists(temporary):
-            os.unlink(temporary)
         if chunk_dir is not None and (succeeded or not args.work_dir):
             shutil.rmtree(chunk_dir, ignore_errors=True)
+
+
+def muxer_options(path):
+    """A path without an extension ("-", a device, a pipe) gets Matroska, which streams."""
+    return [] if os.path.splitext(path)[1] else ["-f", "matroska"]
 
 
 def raw_input_options(clip):
@@ -631,13 +682,17 @@ CHUNK_CODEC = ["-c:v", "ffv1", "-pix_fmt", "bgr0"]
 def make_chunk_dir(args):
     """A fresh hidden folder beside OUTPUT; or, with --work-dir, DIR/NAME.chunks, which
     outlives a failed run so that the next run with the same job reuses its chunks."""
-    stem = os.path.splitext(os.path.basename(args.output))[0]
+    in_place = args.output == "-" or is_special(args.output)
+    stem = "stdout" if args.output == "-" else os.path.splitext(os.path.basename(args.output))[0]
     if not args.work_dir:
-        return tempfile.mkdtemp(prefix=f".{stem}.chunks-",
-                                dir=os.path.dirname(os.path.abspath(args.output)))
+        # Never beside a device or a pipe (in /dev, say): in the temporary folder.
+        beside = tempfile.gettempdir() if in_place else os.path.dirname(os.path.abspath(args.output))
+        return tempfile.mkdtemp(prefix=f".{stem}.chunks-", dir=beside)
     if not os.path.isdir(args.work_dir):
         raise FilmError(f"--work-dir {args.work_dir} is not a folder")
     folder = os.path.join(os.path.abspath(args.work_dir), f"{stem}.chunks")
+    if os.path.lexists(folder) and not os.path.isdir(folder):
+        raise FilmError(f"{folder} is in the way of the chunks and is not a folder")
     os.makedirs(folder, exist_ok=True)
     return folder
 
@@ -793,31 +848,28 @@ def render_chunk(job_path, number, here):
         ffmpeg = find_tool("ffmpeg")
         filter_path = find_filter(here)
         clip = Source(job)
-        temporary = output + ".part.mkv"
-        encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + CHUNK_CODEC
-                   + ["-y", temporary])
         children = Children()
         try:
-            enc = children.start("encode", encoder, stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL)
-            decoder = decode_command(ffmpeg, clip, chunk["seek"], chunk["frames"])
-            done = filter_frames(children, clip, decoder, [filter_path, chunk["init"]], enc,
-                                 Progress(None, False))
-            try:
-                enc.stdin.close()
-            except BrokenPipeError:
-                pass
-            enc.wait()
-            if enc.returncode != 0:
-                raise FilmError(f"encoding the chunk failed: {children.message('encode')}")
-            if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
-                raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")
-            os.replace(temporary, output)
+            with atomic_output(output) as temporary:
+                encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + CHUNK_CODEC
+                           + ["-y", temporary])
+                enc = children.start("encode", encoder, stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL)
+                decoder = decode_command(ffmpeg, clip, chunk["seek"], chunk["frames"])
+                done = filter_frames(children, clip, decoder, [filter_path, chunk["init"]], enc,
+                                     Progress(None, False))
+                try:
+                    enc.stdin.close()
+                except BrokenPipeError:
+                    pass
+                enc.wait()
+                if enc.returncode != 0:
+                    raise FilmError(f"encoding the chunk failed: {children.message('encode')}")
+                if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
+                    raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")
         finally:
             children.stop()
             children.close()
-            if os.path.exists(temporary):
-                os.unlink(temporary)
     except FilmError as e:
         with open(output + ".error", "w", encoding="utf-8") as f:
             f.write(f"{e}\n")
@@ -859,37 +911,24 @@ def preview(args, here, ffmpeg, ffprobe, filter_path, work):
     row = clip.width * 4
     side_by_side = b"".join(original[y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
                             for y in range(clip.height))
-    temporary = temporary_beside(args.preview)
-    try:
+    with atomic_output(args.preview, args.overwrite) as target:
+        codec = [] if os.path.splitext(args.preview)[1] else ["-c:v", "png"]
         result = subprocess.run(
             [ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0",
-             "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "image2", "-y", temporary],
-            input=side_by_side, capture_output=True)
+             "-frames:v", "1", "-pix_fmt", "rgb24", *codec, "-f", "image2", "-y", target],
+            input=side_by_side, stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise FilmError(f"writing {args.preview} failed: "
                             f"{first_line(result.stderr.decode('utf-8', 'replace'))}")
-        os.replace(temporary, args.preview)
-    finally:
-        if os.path.exists(temporary):
-            os.unlink(temporary)
 
 
 def write_init_file(args, here, ffmpeg, ffprobe):
     clip = probe(ffprobe, args.input)
     first = clip.first_index(parse_time(args.start)) if args.start else 0
     message = init_message(args, clip, here, ffmpeg, ffprobe, first)
-    if args.write_init == "-":
-        json.dump(message, sys.stdout)
-        sys.stdout.write("\n")
-        return
-    temporary = temporary_beside(args.write_init)
-    try:
-        write_init(temporary, message)
-        os.replace(temporary, args.write_init)
-    finally:
-        if os.path.exists(temporary):
-            os.unlink(temporary)
+    with atomic_output(args.write_init, args.overwrite) as target:
+        write_init(target, message)
 
 
 def parser():
@@ -930,7 +969,7 @@ def parser():
     enc.add_argument("--encoder-args", metavar="'ARGS'",
                      help="extra ffmpeg output options, e.g. '-tune film -movflags +faststart'")
     run = p.add_argument_group("running")
-    run.add_argument("--overwrite", action="store_true", help="replace an existing OUTPUT")
+    run.add_argument("--overwrite", action="store_true", help="replace an existing OUTPUT, --preview or --write-init file")
     run.add_argument("--quiet", action="store_true", help="no progress line")
     many = p.add_argument_group("in chunks, on several processes or machines (GNU parallel)")
     many.add_argument("--chunks", type=int, metavar="N",
@@ -979,14 +1018,13 @@ def run(argv, here):
         p.error("--chunks films a video: give OUTPUT")
     ffmpeg, ffprobe = find_tool("ffmpeg"), find_tool("ffprobe")
     if args.write_init:
-        if args.write_init != "-":
-            check_output(args.write_init, True, "--write-init")
+        check_output(args.write_init, args.overwrite, args.input, "--write-init")
         write_init_file(args, here, ffmpeg, ffprobe)
         return 0
     if args.preview:
-        check_output(args.preview, True, "--preview")
+        check_output(args.preview, args.overwrite, args.input, "--preview")
     else:
-        check_output(args.output, args.overwrite)
+        check_output(args.output, args.overwrite, args.input)
     filter_path = find_filter(here)
     with tempfile.TemporaryDirectory(prefix="vesko-film-") as work:
         if args.preview:
