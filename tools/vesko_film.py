@@ -119,10 +119,28 @@ def load_look(choice, here):
             raise FilmError(f"no look named {choice!r}; the looks are: {names}")
     look = read_look_file(path)
     if "params" not in look:
-        return {k: v for k, v in look.items() if k != "description"}
+        return finite({k: v for k, v in look.items() if k != "description"}, f"look {path}")
     if not isinstance(look["params"], dict):
         raise FilmError(f"look {path}: \"params\" must be a JSON object")
-    return look["params"]
+    return finite(look["params"], f"look {path}")
+
+
+FLOAT_MAX = 3.4028234663852886e38  # the largest finite 32-bit float
+
+
+def finite(value, where):
+    """`value` with every number JSON can hold: an infinity becomes the largest finite
+    32-bit float with its sign, as the filter reads any number beyond that range; NaN
+    is refused, naming `where`."""
+    if isinstance(value, float):
+        if math.isnan(value):
+            raise FilmError(f"{where}: NaN is not a number a setting can take")
+        return math.copysign(FLOAT_MAX, value) if math.isinf(value) else value
+    if isinstance(value, list):
+        return [finite(v, where) for v in value]
+    if isinstance(value, dict):
+        return {k: finite(v, f"{where}, {k}") for k, v in value.items()}
+    return value
 
 
 def parse_set(text):
@@ -132,9 +150,10 @@ def parse_set(text):
     if not sep or not key:
         raise FilmError(f"--set {text!r}: write KEY=VALUE, e.g. --set grain-iso=800")
     try:
-        return key, json.loads(value)
+        parsed = json.loads(value)
     except ValueError:
         return key, value
+    return key, finite(parsed, f"--set {key}")
 
 
 def parse_time(text):
@@ -452,7 +471,7 @@ class Progress:
 
 def write_init(path, message):
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(message, f)
+        json.dump(message, f, allow_nan=False)  # never NaN or Infinity, which are not JSON
         f.write("\n")
 
 

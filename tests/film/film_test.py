@@ -173,6 +173,35 @@ class Filming(unittest.TestCase):
         frame = bytes(64 * 48 * 4)
         self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
 
+    def test_numbers_json_cannot_hold(self):
+        # Beyond the float range: the largest finite 32-bit float with the sign, as the
+        # filter reads it; NaN is refused with its key; the message is always JSON.
+        biggest = 3.4028234663852886e38
+        look = os.path.join(self.out, "nan.json")
+        with open(look, "w") as f:
+            f.write('{"params": {"fade": NaN}}')
+        cases = [
+            (["--set", "contrast=1e400"], {"contrast": biggest}),
+            (["--set", "contrast=-1e400"], {"contrast": -biggest}),
+            (["--set", "exposure=Infinity"], {"exposure": biggest}),
+            (["--set", "exposure=-Infinity"], {"exposure": -biggest}),
+            (["--set", "exposure=NaN"], "--set exposure: NaN is not a number"),
+            (["--look", look], "nan.json, fade: NaN is not a number"),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                result = support.film(self.clip, "--write-init", "-", *args)
+                if isinstance(expected, str):
+                    self.assertEqual(result.returncode, 1)
+                    self.assertRegex(result.stderr, f"^vesko-film: [^\n]*{expected}[^\n]*\n$")
+                    self.assertEqual(result.stdout, "")
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                message = json.loads(result.stdout, parse_constant=self.fail)
+                self.assertEqual(message["params"], expected)
+                frame = bytes(64 * 48 * 4)
+                self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
+
     def test_each_failure_is_one_line_and_leaves_no_file(self):
         work = self.out
         one_d = os.path.join(work, "one.cube")
