@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "main/frame_stream.h"
+#include "main/info_options.h"
 #include "main/init_loading.h"
 #include "main/process.h"
 #include "main/utf8.h"
@@ -15,8 +16,9 @@ int main(int argc, char** argv) {
   using namespace vesko;
   prepare_process();
 
-  if (argc < 2) fail("Usage: vesko-gpu <init-json|init-json-file>");
+  if (argc < 2) fail(kUsage);
   const std::string_view argument = argv[1];
+  if (auto status = run_info_option(argument)) return *status;
   if (!is_valid_utf8(argv[0]) || !is_valid_utf8(argument)) {
     fatal_internal("the program path or the init argument is not valid UTF-8");
   }
