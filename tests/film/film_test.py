@@ -123,7 +123,7 @@ class Filming(unittest.TestCase):
                                f"scale=out_color_matrix={matrix}:out_range={full},format=yuv420p",
                                "-c:v", "libx264", "-crf", "0", *tags, clip)
                 still = os.path.join(self.out, "flat.png")
-                result = support.film(clip, "--preview", still)
+                result = support.film(clip, "--preview", still, "--overwrite")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 width, height = (int(v) for v in size.split("x"))
                 picture = support.decode(still, "rgb24")
@@ -215,6 +215,9 @@ class Filming(unittest.TestCase):
         existing = os.path.join(work, "existing.mp4")
         with open(existing, "w") as f:
             f.write("keep me")
+        typo_look = os.path.join(work, "typo.json")
+        with open(typo_look, "w") as f:
+            f.write('{"params": {"grain-iso": 800, "no-blom": true}}')
         empty_path = tempfile.mkdtemp(dir=work)
         no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
                   "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
@@ -240,6 +243,12 @@ class Filming(unittest.TestCase):
              "--pix-fmt yuv420p needs an even frame size, .* use --pix-fmt yuv444p"),
             ("bad encoder option", [self.clip, out, "--encoder-args", "-no-such-option 1"], {},
              "encoding failed: .*no-such-option"),
+            ("unknown setting", [self.clip, out, "--set", "grian-iso=800"], {},
+             r"unknown setting 'grian-iso' \(did you mean 'grain-iso'\?\)$"),
+            ("setting of the wrong type", [self.clip, out, "--set", "contrast=abc"], {},
+             "setting 'contrast' takes a number, not a string"),
+            ("unknown setting in a look file", [self.clip, out, "--look", typo_look], {},
+             r"look .*typo.json: unknown setting 'no-blom' \(did you mean 'no-bloom'\?\)"),
         ]
         self.make_odd_clip()
         before = listing(work)
@@ -347,7 +356,17 @@ class Looks(unittest.TestCase):
         self.assertIn("grain-iso", documented)
         result = support.film("--looks")
         self.assertEqual(result.returncode, 0, result.stderr)
-        listed = dict(line.split(None, 1) for line in result.stdout.splitlines())
+        # A line per look, "NAME  DESCRIPTION", and an indented one of the settings that
+        # differ from the filter's defaults.
+        listed, shown = {}, {}
+        for line in result.stdout.splitlines():
+            if line.startswith(" "):
+                shown[name] = dict(word.split("=", 1) for word in line.split())
+            else:
+                name, description = line.split(None, 1)
+                listed[name] = description
+        defaults = {row["key"]: row["default"] for row in json.loads(subprocess.run(
+            [support.FILTER, "--settings"], capture_output=True, check=True).stdout)["settings"]}
         files = sorted(name[:-5] for name in os.listdir(LOOKS) if name.endswith(".json"))
         self.assertEqual(sorted(listed), files)
         self.assertGreaterEqual(len(files), 4)
@@ -358,6 +377,9 @@ class Looks(unittest.TestCase):
                     look = json.load(f)
                 self.assertEqual(set(look), {"description", "params"})
                 self.assertEqual(listed[name], look["description"])
+                differences = {key: json.dumps(value) for key, value in look["params"].items()
+                               if value != defaults[key]}
+                self.assertEqual(shown.get(name, {}), differences)
                 self.assertLessEqual(set(look["params"]), documented)
                 self.assertNotIn(look["params"], seen)
                 seen.append(look["params"])

@@ -1,0 +1,136 @@
+"""One run of vesko-film: a film of INPUT into OUTPUT (in one pipeline or in chunks), a
+preview still, or the init message a host would use."""
+import os
+import subprocess
+import sys
+
+import vesko_lut
+
+from . import chunks
+from .children import Children, Progress
+from .errors import FilmError, first_line
+from .ffmpeg import (Encoding, decode_command, encoder_words, encode_video_options, join_command,
+                     muxer_options, pixel_format, raw_input_options, source_streams_options)
+from .looks import settings
+from .output import atomic_output, write_json
+from .pipeline import filter_frames, finish_encoder
+from .probe import parse_time, probe
+
+
+def init_message(args, clip, programs, first=0):
+    """The init message for filming from frame `first` (from 0) on: its grain and shake
+    are those that a film of the whole clip has there."""
+    message = {"width": clip.width, "height": clip.height,
+               "params": settings(args.look, args.set, programs)}
+    if args.lut:
+        try:
+            message["lut"] = vesko_lut.init_list(
+                vesko_lut.load(args.lut, programs.ffmpeg, programs.ffprobe))
+        except vesko_lut.LutError as e:
+            raise FilmError(str(e)) from None
+    if first > 0:
+        message["first-frame"] = first + 1
+    return message
+
+
+def film_range(args, clip):
+    """(seconds to start at, number of the first frame from 0, frame count or None for
+    all the rest) of the part of the clip to film."""
+    start = parse_time(args.start) if args.start else 0.0
+    first = clip.first_index(start)
+    total = None if clip.frames is None else max(0, clip.frames - first)
+    if args.frames is not None:
+        total = args.frames if total is None else min(args.frames, total)
+    if total == 0:
+        raise FilmError(f"{args.input} has no frames after --start {args.start}")
+    return start, first, total
+
+
+def film(args, programs, work):
+    """Films INPUT into OUTPUT: decode | filter | encode, or the chunks joined | encode."""
+    ffmpeg = programs.ffmpeg
+    clip = probe(programs.ffprobe, args.input, count_frames=args.chunks is not None)
+    start, first, total = film_range(args, clip)
+    encoding = Encoding(args.codec, pixel_format(args.pix_fmt, clip.width, clip.height),
+                        args.crf, args.preset, encoder_words(args.encoder_args))
+    message = init_message(args, clip, programs, first)
+    inputs, maps = source_streams_options(clip, args.output, start, total)
+    progress = Progress(total, sys.stderr.isatty() and not args.quiet)
+    with atomic_output(args.output, args.overwrite) as target, \
+            chunks.chunk_folder(args) as chunk_dir, Children() as children:
+        encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + inputs
+                   + ["-map", "0:v:0"] + maps + encode_video_options(encoding, clip.sar)
+                   + muxer_options(args.output) + ["-y", target])
+        if chunk_dir:
+            # Every chunk is filtered first; only then does the encoder start.
+            listing = chunks.render_chunks(args, programs, clip, message, first, total,
+                                           chunk_dir, progress)
+            decoder, filter_cmd = join_command(ffmpeg, listing), None
+            progress = Progress(total, progress.enabled, "joining")
+        else:
+            init_path = os.path.join(work, "init.json")
+            write_json(init_path, message)
+            decoder = decode_command(ffmpeg, clip, start, args.frames)
+            filter_cmd = [programs.filter, init_path]
+        # Standard output is the encoder's own, for OUTPUT "-".
+        enc = children.start("encode", encoder, stdin=subprocess.PIPE)
+        done = filter_frames(children, clip, decoder, filter_cmd, enc, progress)
+        finish_encoder(children, enc)
+        if done == 0:
+            raise FilmError(f"{args.input}: no frame was decoded")
+        if os.path.isfile(target):
+            written = probe(programs.ffprobe, target, count_frames=True).frames
+            if written != done:
+                raise FilmError(f"the encoder wrote {written} frames of {done}; nothing written")
+    progress.update(done, final=True)
+
+
+def plan_chunks(args, programs):
+    """--plan: writes the chunk job into --work-dir and returns (the job file, the
+    numbers of the chunks still to render)."""
+    clip = probe(programs.ffprobe, args.input, count_frames=True)
+    _, first, total = film_range(args, clip)
+    message = init_message(args, clip, programs, first)
+    folder = chunks.work_dir_folder(args)
+    return chunks.write_job(args, clip, message, first, total, folder)
+
+
+def preview(args, programs, work):
+    """One frame, original on the left, filtered on the right, as an image."""
+    ffmpeg = programs.ffmpeg
+    clip = probe(programs.ffprobe, args.input)
+    index = clip.first_index(parse_time(args.start)) if args.start else (clip.frames or 1) // 2
+    start = clip.seek_point(index)
+    message = init_message(args, clip, programs, index)
+    init_path = os.path.join(work, "init.json")
+    write_json(init_path, message)
+    frames = []
+    with Children() as children:
+        filter_frames(children, clip, decode_command(ffmpeg, clip, start, 1),
+                      [programs.filter, init_path], frames, Progress(None, False))
+        original = subprocess.run(decode_command(ffmpeg, clip, start, 1),
+                                  capture_output=True, stdin=subprocess.DEVNULL).stdout
+    if not frames:
+        raise FilmError(f"{args.input} has no frame at {args.start or 'its middle'}")
+    row = clip.width * 4
+    side_by_side = b"".join(original[y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
+                            for y in range(clip.height))
+    with atomic_output(args.preview, args.overwrite) as target:
+        codec = [] if os.path.splitext(args.preview)[1] else ["-c:v", "png"]
+        result = subprocess.run(
+            [ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+             "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0",
+             "-frames:v", "1", "-pix_fmt", "rgb24", *codec, "-f", "image2", "-y", target],
+            input=side_by_side, stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            raise FilmError(f"writing {args.preview} failed: "
+                            f"{first_line(result.stderr.decode('utf-8', 'replace'))}")
+
+
+def write_init_file(args, programs):
+    """--write-init: the init message a host would give the filter for this clip."""
+    clip = probe(programs.ffprobe, args.input)
+    first = clip.first_index(parse_time(args.start)) if args.start else 0
+    message = init_message(args, clip, programs, first)
+    with atomic_output(args.write_init, args.overwrite) as target:
+        write_json(target, message)

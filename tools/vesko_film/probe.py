@@ -1,0 +1,133 @@
+"""What the film needs to know of the input, from ffprobe."""
+import json
+import math
+import os
+import subprocess
+from fractions import Fraction
+
+from .errors import FilmError, first_line
+
+# ffprobe's colour space names -> the scale filter's matrix names.
+MATRICES = {"bt709": "bt709", "smpte170m": "bt601", "bt470bg": "bt601", "fcc": "fcc",
+            "smpte240m": "smpte240m", "bt2020nc": "bt2020", "bt2020c": "bt2020"}
+
+
+class Clip:
+    """What the film needs to know about the input's first video stream."""
+
+    def __init__(self, path, info):
+        streams = info.get("streams", [])
+        video = [s for s in streams if s.get("codec_type") == "video"
+                 and not s.get("disposition", {}).get("attached_pic")]
+        if not video:
+            raise FilmError(f"{path} has no video stream")
+        v = video[0]
+        self.path = path
+        self.stored_width, self.stored_height = int(v["width"]), int(v["height"])
+        self.rotation = 0
+        for side in v.get("side_data_list", []):
+            if "rotation" in side:
+                self.rotation = int(side["rotation"])
+        if "rotate" in v.get("tags", {}):
+            self.rotation = int(v["tags"]["rotate"])
+        turned = self.rotation % 180 != 0
+        # Decoding turns the picture upright, so the filter sees the displayed size.
+        self.width, self.height = ((self.stored_height, self.stored_width) if turned
+                                   else (self.stored_width, self.stored_height))
+        self.rate = _frame_rate(v)
+        if self.rate is None:
+            raise FilmError(f"{path}: the video stream has no frame rate")
+        sar = _ratio(v.get("sample_aspect_ratio"))
+        if sar is not None and turned:
+            sar = 1 / sar
+        self.sar = sar if sar is not None and sar != 1 else None
+        self.pix_fmt = v.get("pix_fmt", "")
+        self.matrix = MATRICES.get(v.get("color_space", ""))
+        if self.matrix is None:
+            hd = self.stored_width >= 1280 or self.stored_height > 576
+            self.matrix = "bt709" if hd else "bt601"
+        full = v.get("color_range") == "pc" or self.pix_fmt.startswith("yuvj")
+        self.range = "pc" if full else "tv"
+        # Where the video starts on the file's time line, which seeking counts from.
+        self.offset = max(0.0, (_number(v.get("start_time")) or 0.0)
+                          - (_number(info.get("format", {}).get("start_time")) or 0.0))
+        duration = _number(v.get("duration")) or _number(info.get("format", {}).get("duration"))
+        self.duration = duration
+        self.frames = None
+        if str(v.get("nb_frames", "")).isdigit() and int(v["nb_frames"]) > 0:
+            self.frames = int(v["nb_frames"])
+        elif str(v.get("nb_read_packets", "")).isdigit():
+            self.frames = int(v["nb_read_packets"])
+        elif duration:
+            self.frames = max(1, round(duration * float(self.rate)))
+        self.audio = [s for s in streams if s.get("codec_type") == "audio"]
+        self.subtitles = [s for s in streams if s.get("codec_type") == "subtitle"]
+
+    def first_index(self, seconds):
+        """The number, from 0, of the first frame at or after `seconds`."""
+        if seconds <= 0:
+            return 0
+        return max(0, math.ceil((seconds - self.offset) * float(self.rate) - 1e-6))
+
+    def seek_point(self, index):
+        """A time for ffmpeg's -ss that decoding starts exactly at frame `index`:
+        half a frame before it, which no rounding of time stamps can cross."""
+        return 0.0 if index == 0 else self.offset + (index - 0.5) / float(self.rate)
+
+
+def _ratio(text):
+    if not text or ":" not in text and "/" not in text:
+        return None
+    a, _, b = text.replace("/", ":").partition(":")
+    try:
+        a, b = int(a), int(b)
+    except ValueError:
+        return None
+    return Fraction(a, b) if a > 0 and b > 0 else None
+
+
+def _frame_rate(stream):
+    real = _ratio(stream.get("r_frame_rate"))
+    average = _ratio(stream.get("avg_frame_rate"))
+    # A timestamp grid far above the average rate is a variable-rate clip's time base.
+    if real is not None and (average is None or real <= 2 * average):
+        return real
+    return average or real
+
+
+def _number(text):
+    """A positive finite number from ffprobe's text, else None."""
+    try:
+        value = float(text)
+    except (TypeError, ValueError):
+        return None
+    return value if math.isfinite(value) and value > 0 else None
+
+
+def probe(ffprobe, path, count_frames=False):
+    if not os.path.exists(path):
+        raise FilmError(f"input not found: {path}")
+    if os.path.isdir(path):
+        raise FilmError(f"input is a folder, not a video file: {path}")
+    command = [ffprobe, "-v", "error", "-show_streams", "-show_format", "-of", "json"]
+    if count_frames:
+        command += ["-count_packets"]
+    result = subprocess.run(command + [path], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise FilmError(f"cannot read {path}: {first_line(result.stderr)}")
+    return Clip(path, json.loads(result.stdout))
+
+
+def parse_time(text):
+    """Seconds from "12.5", "1:02.5" or "0:01:02.5"."""
+    try:
+        parts = [float(p) for p in text.split(":")]
+    except ValueError:
+        parts = []
+    if not parts or len(parts) > 3 or any(p < 0 or not math.isfinite(p) for p in parts):
+        raise FilmError(f"--start {text!r}: give seconds (12.5) or [HH:]MM:SS[.ms]")
+    seconds = 0.0
+    for p in parts:
+        seconds = seconds * 60 + p
+    return seconds
