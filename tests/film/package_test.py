@@ -82,9 +82,23 @@ class CommandBuilders(unittest.TestCase):
         lossless = ffmpeg.encode_video_options(ffmpeg.Encoding("ffv1", "bgr0"), None)
         self.assertNotIn("-crf", lossless)
 
-    def test_concat_listing_quotes_every_name(self):
-        self.assertEqual(ffmpeg.concat_listing(["/a/b.mkv", "/it's/c.mkv"]),
-                         "file '/a/b.mkv'\nfile '/it'\\''s/c.mkv'\n")
+    def test_frames_travel_in_matroska_with_their_times(self):
+        clip = type("Clip", (), {"path": "in.mp4", "matrix": "bt601", "range": "tv"})
+        plain = ffmpeg.decode_command("ffmpeg", clip)
+        part = ffmpeg.decode_command("ffmpeg", clip, 1.5, 10, keep_times=True)
+        for command in (plain, part):
+            self.assertEqual(command[-len(ffmpeg.FRAMES_OUTPUT):], ffmpeg.FRAMES_OUTPUT)
+        self.assertNotIn("-ss", plain)
+        self.assertNotIn("-copyts", plain)
+        self.assertEqual(part[part.index("-ss") + 1], "1.500000")
+        self.assertEqual(part[part.index("-frames:v") + 1], "10")
+        self.assertLess(part.index("-copyts"), part.index("-i"))
+        joins = ffmpeg.join_commands("ffmpeg", ["a.mkv", "b.mkv"])
+        self.assertEqual([c[c.index("-i") + 1] for c in joins], ["a.mkv", "b.mkv"])
+        self.assertTrue(all("-copyts" in c for c in joins))
+        variable = ffmpeg.encode_video_options(ffmpeg.Encoding(), None, variable_rate=True)
+        self.assertIn("-enc_time_base", variable)
+        self.assertNotIn("-enc_time_base", ffmpeg.encode_video_options(ffmpeg.Encoding(), None))
 
 
 class AtomicOutput(unittest.TestCase):

@@ -13,11 +13,10 @@ import signal
 import subprocess
 import tempfile
 import time
-from fractions import Fraction
 
 from .children import Children, Progress
 from .errors import FilmError, first_line
-from .ffmpeg import CHUNK_CODEC, concat_listing, decode_command, raw_input_options
+from .ffmpeg import CHUNK_CODEC, FRAMES_INPUT, decode_command
 from .output import atomic_output, is_special, write_json
 from .pipeline import filter_frames, finish_encoder
 from .programs import Programs
@@ -102,7 +101,7 @@ def write_job(args, clip, message, first, total, chunk_dir):
     # job with another look from this one.
     look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
     job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
-           "rate": [clip.rate.numerator, clip.rate.denominator], "matrix": clip.matrix,
+           "matrix": clip.matrix,
            "range": clip.range, "look": look, "chunks": []}
     last = len(ranges)
     for number, (index, frames) in enumerate(ranges, start=1):
@@ -132,8 +131,8 @@ def write_job(args, clip, message, first, total, chunk_dir):
 
 
 def render_chunks(args, programs, clip, message, first, total, chunk_dir, progress):
-    """Renders the chunks still missing through GNU parallel; returns the concat list of
-    every chunk file, in order."""
+    """Renders the chunks still missing through GNU parallel; returns every chunk file,
+    in order."""
     parallel = shutil.which("parallel")
     if parallel is None:
         raise FilmError("GNU parallel not found on PATH; --chunks needs it "
@@ -159,10 +158,7 @@ def render_chunks(args, programs, clip, message, first, total, chunk_dir, progre
             if proc.returncode != 0:
                 raise FilmError(chunk_failure(chunk_dir, last, children.stderr("parallel")))
     progress.chunks(last, last)
-    listing = os.path.join(chunk_dir, "chunks.txt")
-    with open(listing, "w", encoding="utf-8") as f:
-        f.write(concat_listing(chunk_file(chunk_dir, n) for n in range(1, last + 1)))
-    return listing
+    return [chunk_file(chunk_dir, n) for n in range(1, last + 1)]
 
 
 def worker_command(here, job_path):
@@ -201,7 +197,7 @@ class Source:
     def __init__(self, job):
         self.path = job["input"]
         self.width, self.height = job["width"], job["height"]
-        self.rate = Fraction(*job["rate"])
+        self.frame_size = self.width * self.height * 4
         self.matrix, self.range = job["matrix"], job["range"]
 
 
@@ -216,13 +212,14 @@ def render_chunk(job_path, number, here):
         programs = Programs(here)
         clip = Source(job)
         with atomic_output(output) as temporary, Children() as children:
-            encoder = ([programs.ffmpeg, "-v", "error"] + raw_input_options(clip) + CHUNK_CODEC
+            encoder = ([programs.ffmpeg, "-v", "error"] + FRAMES_INPUT + CHUNK_CODEC
                        + ["-y", temporary])
             enc = children.start("encode", encoder, stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL)
-            decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"])
-            done = filter_frames(children, clip, decoder, [programs.filter, chunk["init"]], enc,
-                                 Progress(None, False))
+            decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"],
+                                     keep_times=True)
+            done = filter_frames(children, clip.frame_size, [decoder],
+                                 [programs.filter, chunk["init"]], enc, Progress(None, False))
             finish_encoder(children, enc, "encoding the chunk")
             if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
                 raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")

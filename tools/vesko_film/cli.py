@@ -10,7 +10,8 @@ from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
 from .looks import list_looks
-from .output import check_output
+from .ffmpeg import output_kind
+from .output import check_output, in_place
 from .programs import Programs
 
 PROG = "vesko-film"
@@ -96,10 +97,9 @@ def run(argv, here):
     if args.plan:
         show_plan(*plan_chunks(args, programs), here)
         return 0
-    if args.preview:
-        check_output(args.preview, args.overwrite, args.input, "--preview")
-    else:
-        check_output(args.output, args.overwrite, args.input)
+    option, path = ("--preview", args.preview) if args.preview else ("OUTPUT", args.output)
+    check_output(path, args.overwrite, args.input, option)
+    output_kind(path, option, in_place(path))
     programs.require("filter")
     with tempfile.TemporaryDirectory(prefix="vesko-film-") as work:
         if args.preview:

@@ -10,10 +10,52 @@ SCALE_FLAGS = "bicubic+accurate_rnd+full_chroma_int"
 CRF_CODECS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "libaom-av1", "libsvtav1"}
 MP4_LIKE = {".mp4", ".m4v", ".mov"}
 TEXT_SUBTITLES = {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}
-# The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB exactly.
-CHUNK_CODEC = ["-c:v", "ffv1", "-pix_fmt", "bgr0"]
+# The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB exactly, Matroska the
+# time stamps as they came.
+CHUNK_CODEC = ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt", "bgr0"]
 # Pixel formats with subsampled chroma, which need an even frame size.
 SUBSAMPLED = ("420", "422", "411", "410", "nv")
+# Pixel formats that hold RGB rather than luma and chroma.
+RGB_FORMATS = ("rgb", "bgr", "gbr", "argb", "abgr", "0rgb", "0bgr", "x2rgb", "x2bgr")
+
+# An OUTPUT or --preview named with one of these extensions is that image, one frame.
+IMAGES = {
+    ".png": ["-c:v", "png", "-pix_fmt", "rgb24"],
+    ".jpg": ["-c:v", "mjpeg", "-pix_fmt", "yuvj444p", "-q:v", "2"],
+    ".jpeg": ["-c:v", "mjpeg", "-pix_fmt", "yuvj444p", "-q:v", "2"],
+    ".tif": ["-c:v", "tiff", "-pix_fmt", "rgb24"],
+    ".tiff": ["-c:v", "tiff", "-pix_fmt", "rgb24"],
+    ".webp": ["-c:v", "libwebp", "-pix_fmt", "yuv420p", "-quality", "90"],
+}
+# Video containers by extension: the ones ffmpeg writes from the extension alone.
+CONTAINERS = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".ts", ".m2ts", ".mts",
+              ".mxf", ".flv", ".nut", ".ogv", ".3gp", ".mpg", ".mpeg"}
+
+
+def output_kind(path, option, in_place):
+    """"image" or "video" by the extension of `path`; a path without one that is written
+    in place ("-", a device, a pipe) is a Matroska video for OUTPUT and a PNG for
+    --preview. Refuses any other name before any work."""
+    ext = os.path.splitext(path)[1].lower()
+    if ext in IMAGES or not ext and in_place and option == "--preview":
+        return "image"
+    if option == "--preview":
+        raise FilmError(f"--preview {path}: a preview is an image; name it "
+                        f"{' or '.join(sorted(IMAGES))}")
+    if ext in CONTAINERS or not ext and in_place:
+        return "video"
+    if not ext:
+        raise FilmError(f"{option} {path} has no extension; name the container (.mp4, .mkv, "
+                        "...) or the image (.png, .jpg, ...)")
+    raise FilmError(f"{option} {path}: {ext} is neither an image ({', '.join(sorted(IMAGES))}) "
+                    f"nor a video container ({', '.join(sorted(CONTAINERS))})")
+
+
+def image_options(path):
+    """The output options that write one frame as the image `path` names (PNG without
+    an extension)."""
+    ext = os.path.splitext(path)[1].lower()
+    return IMAGES.get(ext, IMAGES[".png"]) + ["-frames:v", "1", "-update", "1", "-f", "image2"]
 
 
 @dataclass
@@ -47,25 +89,38 @@ def pixel_format(requested, width, height):
     return requested
 
 
-def decode_command(ffmpeg, clip, start=0.0, frames=None):
-    """Raw RGBA frames of the clip on standard output, upright, frame for frame."""
+# The frames between the programs: raw RGBA in Matroska, which keeps each frame's time
+# stamp (to the millisecond) where bare frames would be given a constant rate.
+FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
+                 "-enc_time_base", "-1", "-write_crc32", "0", "-f", "matroska", "pipe:1"]
+FRAMES_INPUT = ["-f", "matroska", "-i", "pipe:0"]
+
+
+def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False):
+    """The clip's frames from `start` seconds on (at most `frames`), upright, as raw RGBA
+    in Matroska on standard output. With `keep_times` the time stamps stay those of the
+    file rather than counting from the start, so that chunks can follow each other."""
     command = [ffmpeg, "-nostdin", "-v", "error"]
+    if keep_times:
+        command += ["-copyts"]
     if start > 0:
         command += ["-ss", f"{start:.6f}"]
     command += ["-i", clip.path, "-map", "0:v:0"]
     if frames is not None:
         command += ["-frames:v", str(frames)]
     command += ["-vf", f"scale=in_color_matrix={clip.matrix}:in_range={clip.range}"
-                       f":flags={SCALE_FLAGS},format=rgba",
-                "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"]
-    return command
+                       f":flags={SCALE_FLAGS},format=rgba"]
+    return command + FRAMES_OUTPUT
 
 
-def encode_video_options(encoding, sar):
+def encode_video_options(encoding, sar, variable_rate=False):
     """The output options of the video stream: colour conversion, codec, tags; `sar` is
-    the clip's sample aspect ratio, or None for square pixels."""
-    filters = [f"scale=out_color_matrix=bt709:out_range=tv:flags={SCALE_FLAGS}",
-               f"format={encoding.pix_fmt}"]
+    the clip's sample aspect ratio, or None for square pixels. A constant rate is encoded
+    on its own time grid; a variable one on the time stamps' own (milliseconds)."""
+    rgb = encoding.pix_fmt.startswith(RGB_FORMATS)
+    # RGB output takes the filter's RGB as it is; YUV output is BT.709, limited range.
+    filters = [] if rgb else [f"scale=out_color_matrix=bt709:out_range=tv:flags={SCALE_FLAGS}"]
+    filters.append(f"format={encoding.pix_fmt}")
     if sar is not None:
         filters.append(f"setsar={sar.numerator}/{sar.denominator}")
     options = ["-vf", ",".join(filters), "-c:v", encoding.codec]
@@ -73,8 +128,12 @@ def encode_video_options(encoding, sar):
         options += ["-crf", str(encoding.crf if encoding.crf is not None else 18)]
     if encoding.preset:
         options += ["-preset", encoding.preset]
-    options += ["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                "-color_range", "tv", "-fps_mode", "passthrough"]
+    # The tags say what the pixels are: RGB (the "GBR" matrix, full range) or BT.709 YUV.
+    options += ["-colorspace", "rgb" if rgb else "bt709", "-color_primaries", "bt709",
+                "-color_trc", "bt709", "-color_range", "pc" if rgb else "tv",
+                "-fps_mode", "passthrough"]
+    if variable_rate:
+        options += ["-enc_time_base", "-1"]
     return options + encoding.extra
 
 
@@ -112,26 +171,13 @@ def source_streams_options(clip, output, start, frames):
     return inputs, maps
 
 
-def raw_input_options(clip):
-    """ffmpeg's input options for the clip's frames as raw RGBA on standard input."""
-    return ["-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", f"{clip.width}x{clip.height}",
-            "-framerate", f"{clip.rate.numerator}/{clip.rate.denominator}", "-i", "pipe:0"]
-
-
 def muxer_options(path):
     """A path without an extension ("-", a device, a pipe) gets Matroska, which streams."""
     return [] if os.path.splitext(path)[1] else ["-f", "matroska"]
 
 
-def concat_listing(files):
-    """The text of ffmpeg's concat list of `files`, in order."""
-    escaped = (path.replace("'", "'\\''") for path in files)
-    return "".join(f"file '{path}'\n" for path in escaped)
-
-
-def join_command(ffmpeg, listing):
-    """The frames of the files in the concat list `listing`, in order, as raw RGBA on
-    standard output."""
-    return [ffmpeg, "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i", listing,
-            "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba",
-            "pipe:1"]
+def join_commands(ffmpeg, files):
+    """For each chunk file in order, a command giving its frames with their time stamps
+    as raw RGBA in Matroska on standard output."""
+    return [[ffmpeg, "-nostdin", "-v", "error", "-copyts", "-i", path, "-map", "0:v:0"]
+            + FRAMES_OUTPUT for path in files]

@@ -9,10 +9,11 @@ import vesko_lut
 from . import chunks
 from .children import Children, Progress
 from .errors import FilmError, first_line
-from .ffmpeg import (Encoding, decode_command, encoder_words, encode_video_options, join_command,
-                     muxer_options, pixel_format, raw_input_options, source_streams_options)
+from .ffmpeg import (FRAMES_INPUT, Encoding, decode_command, encode_video_options, encoder_words,
+                     image_options, join_commands, muxer_options, output_kind, pixel_format,
+                     source_streams_options)
 from .looks import settings
-from .output import atomic_output, write_json
+from .output import atomic_output, in_place, write_json
 from .pipeline import filter_frames, finish_encoder
 from .probe import parse_time, probe
 
@@ -49,37 +50,45 @@ def film_range(args, clip):
 def film(args, programs, work):
     """Films INPUT into OUTPUT: decode | filter | encode, or the chunks joined | encode."""
     ffmpeg = programs.ffmpeg
-    clip = probe(programs.ffprobe, args.input, count_frames=args.chunks is not None)
+    clip = probe(programs.ffprobe, args.input, frame_times=args.chunks is not None)
     start, first, total = film_range(args, clip)
     encoding = Encoding(args.codec, pixel_format(args.pix_fmt, clip.width, clip.height),
                         args.crf, args.preset, encoder_words(args.encoder_args))
+    image = output_kind(args.output, "OUTPUT", in_place(args.output)) == "image"
+    if image and total not in (1, None):  # None: a still, whose frame count is not said
+        raise FilmError(f"OUTPUT {args.output} is an image, which holds one frame: add "
+                        "--frames 1 (and --start), or name a video")
     message = init_message(args, clip, programs, first)
-    inputs, maps = source_streams_options(clip, args.output, start, total)
+    if image:  # the picture alone: no sound, no subtitles
+        inputs, output_options = [], image_options(args.output)
+    else:
+        inputs, maps = source_streams_options(clip, args.output, start, total)
+        output_options = (maps + encode_video_options(encoding, clip.sar, clip.variable_rate)
+                          + muxer_options(args.output))
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
     with atomic_output(args.output, args.overwrite) as target, \
             chunks.chunk_folder(args) as chunk_dir, Children() as children:
-        encoder = ([ffmpeg, "-v", "error"] + raw_input_options(clip) + inputs
-                   + ["-map", "0:v:0"] + maps + encode_video_options(encoding, clip.sar)
-                   + muxer_options(args.output) + ["-y", target])
+        encoder = ([ffmpeg, "-v", "error"] + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
+                   + output_options + ["-y", target])
         if chunk_dir:
             # Every chunk is filtered first; only then does the encoder start.
-            listing = chunks.render_chunks(args, programs, clip, message, first, total,
-                                           chunk_dir, progress)
-            decoder, filter_cmd = join_command(ffmpeg, listing), None
+            files = chunks.render_chunks(args, programs, clip, message, first, total,
+                                         chunk_dir, progress)
+            decoders, filter_cmd = join_commands(ffmpeg, files), None
             progress = Progress(total, progress.enabled, "joining")
         else:
             init_path = os.path.join(work, "init.json")
             write_json(init_path, message)
-            decoder = decode_command(ffmpeg, clip, start, args.frames)
+            decoders = [decode_command(ffmpeg, clip, start, args.frames)]
             filter_cmd = [programs.filter, init_path]
         # Standard output is the encoder's own, for OUTPUT "-".
         enc = children.start("encode", encoder, stdin=subprocess.PIPE)
-        done = filter_frames(children, clip, decoder, filter_cmd, enc, progress)
+        done = filter_frames(children, clip.frame_size, decoders, filter_cmd, enc, progress)
         finish_encoder(children, enc)
         if done == 0:
             raise FilmError(f"{args.input}: no frame was decoded")
         if os.path.isfile(target):
-            written = probe(programs.ffprobe, target, count_frames=True).frames
+            written = probe(programs.ffprobe, target, frame_times=True).frames
             if written != done:
                 raise FilmError(f"the encoder wrote {written} frames of {done}; nothing written")
     progress.update(done, final=True)
@@ -88,7 +97,7 @@ def film(args, programs, work):
 def plan_chunks(args, programs):
     """--plan: writes the chunk job into --work-dir and returns (the job file, the
     numbers of the chunks still to render)."""
-    clip = probe(programs.ffprobe, args.input, count_frames=True)
+    clip = probe(programs.ffprobe, args.input, frame_times=True)
     _, first, total = film_range(args, clip)
     message = init_message(args, clip, programs, first)
     folder = chunks.work_dir_folder(args)
@@ -104,23 +113,23 @@ def preview(args, programs, work):
     message = init_message(args, clip, programs, index)
     init_path = os.path.join(work, "init.json")
     write_json(init_path, message)
-    frames = []
+    frames, original = [], []
     with Children() as children:
-        filter_frames(children, clip, decode_command(ffmpeg, clip, start, 1),
-                      [programs.filter, init_path], frames, Progress(None, False))
-        original = subprocess.run(decode_command(ffmpeg, clip, start, 1),
-                                  capture_output=True, stdin=subprocess.DEVNULL).stdout
+        decoders = [decode_command(ffmpeg, clip, start, 1)]
+        filter_frames(children, clip.frame_size, decoders, [programs.filter, init_path], frames,
+                      Progress(None, False))
+    with Children() as children:
+        filter_frames(children, clip.frame_size, decoders, None, original, Progress(None, False))
     if not frames:
         raise FilmError(f"{args.input} has no frame at {args.start or 'its middle'}")
     row = clip.width * 4
-    side_by_side = b"".join(original[y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
+    side_by_side = b"".join(original[0][y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
                             for y in range(clip.height))
     with atomic_output(args.preview, args.overwrite) as target:
-        codec = [] if os.path.splitext(args.preview)[1] else ["-c:v", "png"]
         result = subprocess.run(
             [ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0",
-             "-frames:v", "1", "-pix_fmt", "rgb24", *codec, "-f", "image2", "-y", target],
+             *image_options(args.preview), "-y", target],
             input=side_by_side, stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise FilmError(f"writing {args.preview} failed: "

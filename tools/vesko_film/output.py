@@ -26,6 +26,11 @@ def is_special(path):
     return not stat.S_ISREG(mode) and not stat.S_ISDIR(mode)
 
 
+def in_place(path):
+    """Whether `path` is written where it is: "-" (standard output), a device, a pipe."""
+    return path == "-" or is_special(path)
+
+
 def check_output(path, overwrite, input_path, option="OUTPUT"):
     """Refuses an output path that would destroy a file: the input itself (through any
     link), a folder, or an existing regular file without --overwrite."""

@@ -1,4 +1,5 @@
 """What the film needs to know of the input, from ffprobe."""
+import bisect
 import json
 import math
 import os
@@ -34,9 +35,14 @@ class Clip:
         # Decoding turns the picture upright, so the filter sees the displayed size.
         self.width, self.height = ((self.stored_height, self.stored_width) if turned
                                    else (self.stored_width, self.stored_height))
+        self.frame_size = self.width * self.height * 4  # bytes of an RGBA frame
         self.rate = _frame_rate(v)
         if self.rate is None:
             raise FilmError(f"{path}: the video stream has no frame rate")
+        real, average = _ratio(v.get("r_frame_rate")), _ratio(v.get("avg_frame_rate"))
+        # Frames spaced unevenly: a time grid finer than the average rate.
+        self.variable_rate = bool(real and average and abs(real / average - 1) > 0.01)
+        self.stream_index = v.get("index", 0)
         sar = _ratio(v.get("sample_aspect_ratio"))
         if sar is not None and turned:
             sar = 1 / sar
@@ -62,17 +68,33 @@ class Clip:
             self.frames = max(1, round(duration * float(self.rate)))
         self.audio = [s for s in streams if s.get("codec_type") == "audio"]
         self.subtitles = [s for s in streams if s.get("codec_type") == "subtitle"]
+        self.format_start = _number(info.get("format", {}).get("start_time")) or 0.0
+        # The time of each frame in order, from the start of the file, when read
+        # (set_times); else frames are taken to follow at the constant rate.
+        self.times = None
+
+    def set_times(self, times):
+        """Takes the time of every frame (seconds on the file's time line, any order):
+        frames are then found by number, whatever their spacing."""
+        self.times = sorted(t - self.format_start for t in times)
+        self.frames = len(self.times)
 
     def first_index(self, seconds):
         """The number, from 0, of the first frame at or after `seconds`."""
         if seconds <= 0:
             return 0
+        if self.times is not None:
+            return bisect.bisect_left(self.times, seconds - 1e-6)
         return max(0, math.ceil((seconds - self.offset) * float(self.rate) - 1e-6))
 
     def seek_point(self, index):
         """A time for ffmpeg's -ss that decoding starts exactly at frame `index`:
-        half a frame before it, which no rounding of time stamps can cross."""
-        return 0.0 if index == 0 else self.offset + (index - 0.5) / float(self.rate)
+        half way from the frame before, which no rounding of time stamps can cross."""
+        if index == 0:
+            return 0.0
+        if self.times is not None:
+            return (self.times[index - 1] + self.times[min(index, len(self.times) - 1)]) / 2
+        return self.offset + (index - 0.5) / float(self.rate)
 
 
 def _ratio(text):
@@ -104,19 +126,30 @@ def _number(text):
     return value if math.isfinite(value) and value > 0 else None
 
 
-def probe(ffprobe, path, count_frames=False):
+def probe(ffprobe, path, frame_times=False):
+    """The clip at `path`; with `frame_times`, also the time of every frame, which
+    reads the whole file (but decodes nothing)."""
     if not os.path.exists(path):
         raise FilmError(f"input not found: {path}")
     if os.path.isdir(path):
         raise FilmError(f"input is a folder, not a video file: {path}")
     command = [ffprobe, "-v", "error", "-show_streams", "-show_format", "-of", "json"]
-    if count_frames:
-        command += ["-count_packets"]
-    result = subprocess.run(command + [path], capture_output=True, text=True,
-                            stdin=subprocess.DEVNULL)
+    clip = Clip(path, json.loads(run_probe(command + [path], path)))
+    if frame_times:
+        times = run_probe([ffprobe, "-v", "error", "-select_streams", str(clip.stream_index),
+                           "-show_entries", "packet=pts_time", "-of", "csv=p=0", path], path)
+        try:
+            clip.set_times([float(line) for line in times.split()])
+        except ValueError:  # a stream without time stamps: the constant rate it is
+            pass
+    return clip
+
+
+def run_probe(command, path):
+    result = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if result.returncode != 0:
         raise FilmError(f"cannot read {path}: {first_line(result.stderr)}")
-    return Clip(path, json.loads(result.stdout))
+    return result.stdout
 
 
 def parse_time(text):
