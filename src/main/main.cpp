@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::optional<InitMessage> message = parse_init_message(text, error);
   if (!message) fail("Failed to parse init JSON: " + error);
 
-  const std::vector<float>* lut = message->lut ? &*message->lut : nullptr;
+  const LutInput lut(message->lut ? &*message->lut : nullptr, message->lut_size);
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) fail(*problem);
 
   // The counter is incremented before each frame: start one below the first frame's value.
