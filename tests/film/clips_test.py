@@ -44,6 +44,7 @@ class ClipKinds(unittest.TestCase):
         path = os.path.join(self.tmp.name, name)
         if not os.path.exists(path):
             make(path)
+            self.assertTrue(os.path.exists(path), name)
         return path
 
     def same_timing(self, source, output):
@@ -73,42 +74,105 @@ class ClipKinds(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(support.decode(output), support.decode(reference))
 
+    def streams(self, output):
+        return {s["codec_type"]: s["codec_name"] for s in support.probe(output)["streams"]}
+
     def test_clip_kinds(self):
         vfr = self.clip("vfr.mp4", make_vfr)
         self.plain = self.clip("plain.mp4", lambda p: support.make_clip(p, frames=4, audio=False))
         photo = self.clip("photo.png", lambda p: support.ffmpeg(
             "-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", p))
-        one = ["--frames", "1"]
+        # An MPEG-TS whose only key frame is the first: a seek lands on no frame.
+        one_key = self.clip("one-key.ts", lambda p: support.ffmpeg(
+            "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "2", "-c:v", "libx264",
+            "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", p))
+        one_key_whole = self.clip("one-key-whole.mkv", lambda p: support.film(
+            one_key, p, "--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200"))
+        pcm_mov = self.clip("pcm.mov", lambda p: support.make_clip(
+            p, frames=6, extra=("-c:a", "pcm_s16le")))
+        with_words = self.clip("words.mp4", self.make_mov_text)
+        lossless = ["--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200"]
+
+        def frames_of_whole(first, last):
+            return lambda out, _: self.assertEqual(
+                support.decode(out), support.decode(one_key_whole)[first * SIZE:last * SIZE])
+
+        def notes(*expected):
+            return lambda result: self.assertEqual(
+                result.stderr, "".join(f"vesko-film: note: {n}\n" for n in expected))
+
         cases = [
-            # name, input, output name, options, check(output)
+            # name, input, output name, options, check(output, result)
             ("variable frame rate", vfr, "vfr.mp4", [],
-             lambda out: self.same_timing(vfr, out)),
+             lambda out, _: self.same_timing(vfr, out)),
             ("variable frame rate, 3 chunks", vfr, "vfr-chunks.mkv", ["--chunks", "3"],
-             lambda out: self.same_timing(vfr, out)),
+             lambda out, _: self.same_timing(vfr, out)),
             ("RGB output is tagged RGB", self.plain, "rgb.mkv",
              ["--codec", "libx264rgb", "--pix-fmt", "rgb24", "--crf", "0"],
-             lambda out: (self.stream_is(out, pix_fmt="gbrp", color_space="gbr", color_range="pc"),
-                          self.same_frames_as(out))),
+             lambda out, _: (self.stream_is(out, pix_fmt="gbrp", color_space="gbr",
+                                            color_range="pc"),
+                             self.same_frames_as(out))),
             ("YUV output is tagged BT.709", self.plain, "yuv.mp4", [],
-             lambda out: self.stream_is(out, pix_fmt="yuv420p", color_space="bt709",
-                                        color_range="tv")),
+             lambda out, _: self.stream_is(out, pix_fmt="yuv420p", color_space="bt709",
+                                           color_range="tv")),
             ("a still gives a still", photo, "still.png", [],
-             lambda out: (self.stream_is(out, codec_name="png", width=64, height=48,
-                                         nb_read_packets="1"),
-                          self.same_frames_as(out, source=photo))),
-            ("a frame of a clip as JPEG", self.plain, "frame.jpg", one,
-             lambda out: self.stream_is(out, codec_name="mjpeg", nb_read_packets="1")),
-            ("a frame of a clip as TIFF", self.plain, "frame.tif", one,
-             lambda out: self.stream_is(out, codec_name="tiff", nb_read_packets="1")),
-            ("a frame of a clip as WebP", self.plain, "frame.webp", one,
-             lambda out: self.stream_is(out, codec_name="webp")),
+             lambda out, _: (self.stream_is(out, codec_name="png", width=64, height=48,
+                                            nb_read_packets="1"),
+                             self.same_frames_as(out, source=photo))),
+            ("a frame of a clip as JPEG", self.plain, "frame.jpg", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="mjpeg", nb_read_packets="1")),
+            ("a frame of a clip as TIFF", self.plain, "frame.tif", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="tiff", nb_read_packets="1")),
+            ("a frame of a clip as WebP", self.plain, "frame.webp", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="webp")),
+            ("one key frame: a part", one_key, "part.mkv",
+             ["--start", "1.2", "--frames", "10", *lossless], frames_of_whole(30, 40)),
+            ("one key frame: 3 chunks", one_key, "chunks.mkv", ["--chunks", "3", *lossless],
+             frames_of_whole(0, 50)),
+            ("one key frame: a preview", one_key, "--preview", ["still.png"],
+             lambda out, _: self.stream_is(out, codec_name="png", width=128)),
+            ("PCM from a MOV into MP4", pcm_mov, "pcm.mp4", [],
+             lambda out, result: (self.assertEqual(self.streams(out)["audio"], "aac"),
+                                  notes("pcm_s16le audio is converted to aac, which .mp4 holds "
+                                        "(--audio copy|CODEC|none to choose)")(result))),
+            ("AAC and mov_text into WebM", with_words, "words.webm", [],
+             lambda out, result: (self.assertEqual(
+                 self.streams(out), {"video": "vp9", "audio": "opus", "subtitle": "webvtt"}),
+                 notes("aac audio is converted to opus, which .webm holds (--audio "
+                       "copy|CODEC|none to choose)",
+                       "mov_text subtitles are converted to webvtt, which .webm holds")(result))),
+            ("mov_text into MKV", with_words, "words.mkv", [],
+             lambda out, _: self.assertEqual(
+                 self.streams(out), {"video": "h264", "audio": "aac", "subtitle": "subrip"})),
+            ("--audio none --no-subtitles", with_words, "bare.mp4",
+             ["--audio", "none", "--no-subtitles"],
+             lambda out, _: self.assertEqual(self.streams(out), {"video": "h264"})),
+            ("--audio CODEC", pcm_mov, "opus.mkv", ["--audio", "libopus"],
+             lambda out, _: self.assertEqual(self.streams(out)["audio"], "opus")),
+            ("--encoder-args -an, without =", pcm_mov, "no-sound.mkv", ["--encoder-args", "-an"],
+             lambda out, _: self.assertEqual(self.streams(out), {"video": "h264"})),
         ]
         for name, source, output_name, options, check in cases:
             with self.subTest(name):
-                output = os.path.join(tempfile.mkdtemp(dir=self.tmp.name), output_name)
-                result = support.film(source, output, "--quiet", *options)
+                folder = tempfile.mkdtemp(dir=self.tmp.name)
+                if output_name == "--preview":
+                    output = os.path.join(folder, options[0])
+                    args = ["--preview", output]
+                else:
+                    output = os.path.join(folder, output_name)
+                    args = [output, *options]
+                result = support.film(source, *args, "--quiet")
                 self.assertEqual(result.returncode, 0, result.stderr)
-                check(output)
+                check(output, result)
+
+    def make_mov_text(self, path):
+        words = path + ".srt"
+        with open(words, "w") as f:
+            f.write("1\n00:00:00,050 --> 00:00:00,200\nHello\n\n")
+        plain = path + ".plain.mp4"
+        support.make_clip(plain, frames=6)
+        support.ffmpeg("-i", plain, "-i", words, "-map", "0", "-map", "1", "-c", "copy",
+                       "-c:s", "mov_text", path)
 
 
 if __name__ == "__main__":

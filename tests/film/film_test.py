@@ -167,7 +167,8 @@ class Filming(unittest.TestCase):
         self.assertEqual((message["width"], message["height"]), (64, 48))
         self.assertEqual(message["params"],
                          dict(look, contrast=1.5, **{"fade-color": "warm", "no-grain": False}))
-        self.assertEqual(len(message["lut"]), 3 * 33 ** 3)
+        self.assertEqual(message["lut-size"], 2)  # the file's own lattice
+        self.assertEqual(len(message["lut"]), 3 * 2 ** 3)
         self.assertAlmostEqual(message["lut"][-1], 0.9)
         # The message is one the filter takes.
         frame = bytes(64 * 48 * 4)
@@ -252,6 +253,8 @@ class Filming(unittest.TestCase):
              "--preview .*out.mp4: a preview is an image"),
             ("a clip into an image", [self.clip, os.path.join(work, "out.png")], {},
              "out.png is an image, which holds one frame: add --frames 1"),
+            ("unbalanced quote in --encoder-args", [self.clip, out, "--encoder-args", "-x 'a"],
+             {}, "--encoder-args \"-x 'a\": No closing quotation$"),
             ("unknown setting", [self.clip, out, "--set", "grian-iso=800"], {},
              r"unknown setting 'grian-iso' \(did you mean 'grain-iso'\?\)$"),
             ("setting of the wrong type", [self.clip, out, "--set", "contrast=abc"], {},

@@ -19,6 +19,7 @@ from .errors import FilmError, first_line
 from .ffmpeg import CHUNK_CODEC, FRAMES_INPUT, decode_command
 from .output import atomic_output, is_special, write_json
 from .pipeline import filter_frames, finish_encoder
+from .probe import fast_seek_lands
 from .programs import Programs
 
 
@@ -101,7 +102,7 @@ def write_job(args, clip, message, first, total, chunk_dir):
     # job with another look from this one.
     look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
     job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
-           "matrix": clip.matrix,
+           "matrix": clip.matrix, "format-start": clip.format_start, "stream": clip.stream_index,
            "range": clip.range, "look": look, "chunks": []}
     last = len(ranges)
     for number, (index, frames) in enumerate(ranges, start=1):
@@ -198,6 +199,7 @@ class Source:
         self.path = job["input"]
         self.width, self.height = job["width"], job["height"]
         self.frame_size = self.width * self.height * 4
+        self.format_start, self.stream_index = job["format-start"], job["stream"]
         self.matrix, self.range = job["matrix"], job["range"]
 
 
@@ -217,7 +219,8 @@ def render_chunk(job_path, number, here):
             enc = children.start("encode", encoder, stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL)
             decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"],
-                                     keep_times=True)
+                                     keep_times=True, from_the_top=not fast_seek_lands(
+                                         programs.ffprobe, clip, chunk["seek"]))
             done = filter_frames(children, clip.frame_size, [decoder],
                                  [programs.filter, chunk["init"]], enc, Progress(None, False))
             finish_encoder(children, enc, "encoding the chunk")

@@ -47,13 +47,18 @@ def parser():
                       help="write the init message that a host would give vesko-gpu for this "
                            "clip ('-' for standard output) and exit")
     enc = p.add_argument_group("encoding")
-    enc.add_argument("--codec", default="libx264", help="video encoder (default libx264)")
+    enc.add_argument("--codec", help="video encoder (default libx264; libvpx-vp9 for .webm)")
     enc.add_argument("--crf", type=int, help="quality for x264 and similar (default 18)")
     enc.add_argument("--preset", help="encoder preset, e.g. slow")
     enc.add_argument("--pix-fmt", metavar="FORMAT",
                      help="pixel format (default yuv420p; yuv444p for an odd frame size)")
     enc.add_argument("--encoder-args", metavar="'ARGS'",
                      help="extra ffmpeg output options, e.g. '-tune film -movflags +faststart'")
+    enc.add_argument("--audio", default="auto", metavar="copy|CODEC|none",
+                     help="the sound: copied where OUTPUT's container holds it, else converted "
+                          "to its usual codec (default); always copied; converted to CODEC; "
+                          "or left out")
+    enc.add_argument("--no-subtitles", action="store_true", help="leave the subtitles out")
     run = p.add_argument_group("running")
     run.add_argument("--overwrite", action="store_true", help="replace an existing OUTPUT, --preview or --write-init file")
     run.add_argument("--quiet", action="store_true", help="no progress line")
@@ -78,9 +83,26 @@ def parser():
     return p
 
 
+def joined_values(argv):
+    """argv with "--encoder-args VALUE" written "--encoder-args=VALUE": its value starts
+    with a dash ("-an"), which would otherwise be taken for an option."""
+    out = []
+    words = iter(argv)
+    for word in words:
+        if word == "--":
+            out += [word, *words]
+            break
+        if word == "--encoder-args":
+            value = next(words, None)
+            out.append(word if value is None else f"{word}={value}")
+        else:
+            out.append(word)
+    return out
+
+
 def run(argv, here):
     p = parser()
-    args = p.parse_args(argv)
+    args = p.parse_args(joined_values(argv))
     programs = Programs(here)
     if args.render_chunk:
         render_chunk(args.render_chunk[0], int(args.render_chunk[1]), here)

@@ -8,8 +8,6 @@ from .errors import FilmError
 
 SCALE_FLAGS = "bicubic+accurate_rnd+full_chroma_int"
 CRF_CODECS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "libaom-av1", "libsvtav1"}
-MP4_LIKE = {".mp4", ".m4v", ".mov"}
-TEXT_SUBTITLES = {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}
 # The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB exactly, Matroska the
 # time stamps as they came.
 CHUNK_CODEC = ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt", "bgr0"]
@@ -77,6 +75,13 @@ def encoder_words(text):
         raise FilmError(f"--encoder-args {text!r}: {e}") from None
 
 
+def video_codec(requested, output):
+    """The video encoder: `requested`, else H.264, or VP9 for WebM, which holds no H.264."""
+    if requested:
+        return requested
+    return "libvpx-vp9" if os.path.splitext(output)[1].lower() == ".webm" else "libx264"
+
+
 def pixel_format(requested, width, height):
     """The output pixel format: `requested`, else 4:2:0, or 4:4:4 for an odd frame size,
     which 4:2:0 cannot hold."""
@@ -96,16 +101,22 @@ FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrou
 FRAMES_INPUT = ["-f", "matroska", "-i", "pipe:0"]
 
 
-def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False):
+def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False, from_the_top=False):
     """The clip's frames from `start` seconds on (at most `frames`), upright, as raw RGBA
     in Matroska on standard output. With `keep_times` the time stamps stay those of the
-    file rather than counting from the start, so that chunks can follow each other."""
+    file rather than counting from the start, so that chunks can follow each other. With
+    `from_the_top` it decodes from the start of the file up to `start` rather than
+    seeking there, for a stream where a seek lands on no frame."""
     command = [ffmpeg, "-nostdin", "-v", "error"]
     if keep_times:
         command += ["-copyts"]
-    if start > 0:
+    if start > 0 and not from_the_top:
         command += ["-ss", f"{start:.6f}"]
-    command += ["-i", clip.path, "-map", "0:v:0"]
+    command += ["-i", clip.path]
+    if start > 0 and from_the_top:
+        # Past the input, -ss counts on the time stamps: the file's own with -copyts.
+        command += ["-ss", f"{start + (clip.format_start if keep_times else 0):.6f}"]
+    command += ["-map", "0:v:0"]
     if frames is not None:
         command += ["-frames:v", str(frames)]
     command += ["-vf", f"scale=in_color_matrix={clip.matrix}:in_range={clip.range}"
@@ -137,38 +148,75 @@ def encode_video_options(encoding, sar, variable_rate=False):
     return options + encoding.extra
 
 
-def source_streams_options(clip, output, start, frames):
-    """The input options and maps that copy audio, subtitles and metadata from the
-    input clip as input 1 of the encoder, cut to the filmed range."""
+# What each container holds, by extension: audio and subtitle codecs copied as they are
+# (None: anything), and the codec a stream it does not hold is converted to.
+HOLDS = {
+    ".mp4": ({"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}, "aac", {"mov_text"}),
+    ".m4v": ({"aac", "mp3", "alac", "ac3", "eac3"}, "aac", {"mov_text"}),
+    ".mov": ({"aac", "mp3", "alac", "ac3", "eac3", "pcm_s16le", "pcm_s16be", "pcm_s24le",
+              "pcm_s24be", "pcm_f32le"}, "aac", {"mov_text"}),
+    ".webm": ({"opus", "vorbis"}, "libopus", {"webvtt"}),
+    ".mkv": (None, "libopus", None),  # anything but MP4's own mov_text subtitles
+    ".ts": ({"aac", "mp3", "mp2", "ac3", "eac3", "opus"}, "aac", {"dvb_subtitle"}),
+}
+# Text subtitles, which convert into one another; the target by container.
+TEXT_SUBTITLES = {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}
+SUBTITLE_TARGETS = {".mp4": "mov_text", ".m4v": "mov_text", ".mov": "mov_text",
+                    ".webm": "webvtt", ".mkv": "srt"}
+
+
+def source_streams_options(clip, output, start, frames, audio="auto", subtitles=True):
+    """(input options, output options, notes) that bring the audio, subtitles and
+    metadata of the input clip, as input 1 of the encoder, cut to the filmed range.
+    A stream the output's container holds is copied; another is converted to the
+    container's usual codec, with a note. `audio` is "auto", "copy", "none" or an
+    encoder's name."""
+    ext = os.path.splitext(output)[1].lower() or ".mkv"  # "-" and devices get Matroska
+    held_audio, usual_audio, held_subtitles = HOLDS.get(ext, (None, None, None))
+    notes = []
     inputs = []
     if start > 0:
         inputs += ["-ss", f"{start:.6f}"]
     if frames is not None and (start > 0 or frames != clip.frames):
         inputs += ["-t", f"{float(frames / clip.rate):.6f}"]
     inputs += ["-i", clip.path]
-    maps = ["-map", "1:a?", "-c:a", "copy", "-map_metadata", "1", "-map_metadata:s:v:0", "1:s:v:0"]
+    maps = ["-map_metadata", "1", "-map_metadata:s:v:0", "1:s:v:0"]
+    if audio != "none":
+        maps += ["-map", "1:a?"]
     # Naming one stream's metadata turns off ffmpeg's copying for the others.
-    for i in range(len(clip.audio)):
+    for i, stream in enumerate(clip.audio if audio != "none" else []):
         maps += [f"-map_metadata:s:a:{i}", f"1:s:a:{i}"]
-    for i in range(len(clip.subtitles)):
-        maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}"]
+        codec = stream.get("codec_name", "")
+        if audio not in ("auto", "copy"):
+            maps += [f"-c:a:{i}", audio]
+        elif audio == "copy" or held_audio is None or codec in held_audio:
+            maps += [f"-c:a:{i}", "copy"]
+        else:
+            maps += [f"-c:a:{i}", usual_audio]
+            notes.append(f"{codec} audio is converted to {usual_audio.replace('lib', '')}, "
+                         f"which {ext} holds (--audio copy|CODEC|none to choose)")
     if start > 0:
         # Seeking lands on the video's key frame before the start; copied packets from
         # there to the start would play before the first frame.
         maps += ["-copypriorss", "0"]
-    if clip.subtitles:
+    kept = clip.subtitles if subtitles else []
+    if kept:
         maps += ["-map", "1:s?"]
-        ext = os.path.splitext(output)[1].lower()
-        codecs = {s.get("codec_name", "") for s in clip.subtitles}
-        if ext in MP4_LIKE and codecs - {"mov_text"}:
-            unsupported = codecs - TEXT_SUBTITLES
-            if unsupported:
-                raise FilmError(f"{clip.path} has {', '.join(sorted(unsupported))} subtitles, "
-                                f"which {ext} cannot hold; write a .mkv")
-            maps += ["-c:s", "mov_text"]  # the one subtitle format MP4 holds
+    for i, stream in enumerate(kept):
+        maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}"]
+        codec = stream.get("codec_name", "")
+        target = SUBTITLE_TARGETS.get(ext)
+        held = (codec != "mov_text" if ext == ".mkv"
+                else held_subtitles is None or codec in held_subtitles)
+        if held:
+            maps += [f"-c:s:{i}", "copy"]
+        elif codec in TEXT_SUBTITLES and target:
+            maps += [f"-c:s:{i}", target]
+            notes.append(f"{codec} subtitles are converted to {target}, which {ext} holds")
         else:
-            maps += ["-c:s", "copy"]
-    return inputs, maps
+            raise FilmError(f"{clip.path} has {codec} subtitles, which {ext} cannot hold; "
+                            "write a .mkv, or pass --no-subtitles")
+    return inputs, maps, notes
 
 
 def muxer_options(path):

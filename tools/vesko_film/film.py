@@ -11,11 +11,11 @@ from .children import Children, Progress
 from .errors import FilmError, first_line
 from .ffmpeg import (FRAMES_INPUT, Encoding, decode_command, encode_video_options, encoder_words,
                      image_options, join_commands, muxer_options, output_kind, pixel_format,
-                     source_streams_options)
+                     source_streams_options, video_codec)
 from .looks import settings
 from .output import atomic_output, in_place, write_json
 from .pipeline import filter_frames, finish_encoder
-from .probe import parse_time, probe
+from .probe import fast_seek_lands, parse_time, probe
 
 
 def init_message(args, clip, programs, first=0):
@@ -24,14 +24,34 @@ def init_message(args, clip, programs, first=0):
     message = {"width": clip.width, "height": clip.height,
                "params": settings(args.look, args.set, programs)}
     if args.lut:
-        try:
-            message["lut"] = vesko_lut.init_list(
-                vesko_lut.load(args.lut, programs.ffmpeg, programs.ffprobe))
-        except vesko_lut.LutError as e:
-            raise FilmError(str(e)) from None
+        message.update(lut_keys(args, programs))
     if first > 0:
         message["first-frame"] = first + 1
     return message
+
+
+def lut_keys(args, programs):
+    """The init message's "lut" and "lut-size" for --lut: the file's own lattice, or 64
+    points for a larger one, said in a note."""
+    shown = sys.stderr.isatty() and not args.quiet
+
+    def progress(fraction):
+        sys.stderr.write(f"\rreading {args.lut}  {fraction:.0%}\x1b[K")
+        sys.stderr.flush()
+
+    try:
+        source = vesko_lut.read(args.lut, programs.ffmpeg, programs.ffprobe,
+                                progress if shown else None)
+        table = vesko_lut.for_filter(source)
+    except vesko_lut.LutError as e:
+        raise FilmError(str(e)) from None
+    finally:
+        if shown:
+            sys.stderr.write("\r\x1b[K")
+    if table.size < source.size:
+        print(f"vesko-film: note: {args.lut} has {source.size} points a side; resampled onto "
+              f"{table.size}, the most the filter takes", file=sys.stderr)
+    return vesko_lut.init_keys(table)
 
 
 def film_range(args, clip):
@@ -52,7 +72,8 @@ def film(args, programs, work):
     ffmpeg = programs.ffmpeg
     clip = probe(programs.ffprobe, args.input, frame_times=args.chunks is not None)
     start, first, total = film_range(args, clip)
-    encoding = Encoding(args.codec, pixel_format(args.pix_fmt, clip.width, clip.height),
+    encoding = Encoding(video_codec(args.codec, args.output),
+                        pixel_format(args.pix_fmt, clip.width, clip.height),
                         args.crf, args.preset, encoder_words(args.encoder_args))
     image = output_kind(args.output, "OUTPUT", in_place(args.output)) == "image"
     if image and total not in (1, None):  # None: a still, whose frame count is not said
@@ -62,7 +83,10 @@ def film(args, programs, work):
     if image:  # the picture alone: no sound, no subtitles
         inputs, output_options = [], image_options(args.output)
     else:
-        inputs, maps = source_streams_options(clip, args.output, start, total)
+        inputs, maps, notes = source_streams_options(clip, args.output, start, total,
+                                                     args.audio, not args.no_subtitles)
+        for note in notes:
+            print(f"vesko-film: note: {note}", file=sys.stderr)
         output_options = (maps + encode_video_options(encoding, clip.sar, clip.variable_rate)
                           + muxer_options(args.output))
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
@@ -79,14 +103,15 @@ def film(args, programs, work):
         else:
             init_path = os.path.join(work, "init.json")
             write_json(init_path, message)
-            decoders = [decode_command(ffmpeg, clip, start, args.frames)]
+            decoders = [decode_command(ffmpeg, clip, start, args.frames, from_the_top=not
+                                       fast_seek_lands(programs.ffprobe, clip, start))]
             filter_cmd = [programs.filter, init_path]
         # Standard output is the encoder's own, for OUTPUT "-".
         enc = children.start("encode", encoder, stdin=subprocess.PIPE)
         done = filter_frames(children, clip.frame_size, decoders, filter_cmd, enc, progress)
-        finish_encoder(children, enc)
         if done == 0:
             raise FilmError(f"{args.input}: no frame was decoded")
+        finish_encoder(children, enc)
         if os.path.isfile(target):
             written = probe(programs.ffprobe, target, frame_times=True).frames
             if written != done:
@@ -115,7 +140,8 @@ def preview(args, programs, work):
     write_json(init_path, message)
     frames, original = [], []
     with Children() as children:
-        decoders = [decode_command(ffmpeg, clip, start, 1)]
+        decoders = [decode_command(ffmpeg, clip, start, 1, from_the_top=not
+                                   fast_seek_lands(programs.ffprobe, clip, start))]
         filter_frames(children, clip.frame_size, decoders, [programs.filter, init_path], frames,
                       Progress(None, False))
     with Children() as children:

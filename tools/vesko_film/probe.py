@@ -145,6 +145,24 @@ def probe(ffprobe, path, frame_times=False):
     return clip
 
 
+def fast_seek_lands(ffprobe, clip, seconds):
+    """Whether seeking straight to `seconds` (ffmpeg's -ss before the input) lands on a
+    frame at or before it, from which decoding reaches the frame exactly. In a stream
+    without an index and with few key frames (an MPEG-TS with one key frame) it can land
+    on none, or after it."""
+    if seconds <= 0:
+        return True
+    target = clip.format_start + seconds  # -read_intervals counts on the file's time line
+    out = run_probe([ffprobe, "-v", "error", "-read_intervals", f"{target:.6f}%+#1",
+                     "-select_streams", str(clip.stream_index), "-show_entries", "frame=pts_time",
+                     "-of", "csv=p=0", clip.path], clip.path)
+    times = [word.strip(",") for word in out.split()]
+    try:
+        return bool(times) and float(times[0]) <= target + 1e-3
+    except ValueError:  # a frame without a time
+        return False
+
+
 def run_probe(command, path):
     result = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if result.returncode != 0:
