@@ -1,6 +1,7 @@
 """Clips of every common kind, each filmed as a new user would, in one table: what each
 kind must come out as."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -92,6 +93,9 @@ class ClipKinds(unittest.TestCase):
             p, frames=6, extra=("-c:a", "pcm_s16le")))
         with_words = self.clip("words.mp4", self.make_mov_text)
         lossless = ["--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200"]
+        interlaced = self.clip("interlaced.mp4", lambda p: support.make_clip(
+            p, frames=4, audio=False, extra=("-flags", "+ildct+ilme", "-x264-params", "tff=1")))
+        dashed = self.clip("-dashed.mp4", lambda p: shutil.copyfile(self.plain, p))
 
         def frames_of_whole(first, last):
             return lambda out, _: self.assertEqual(
@@ -151,17 +155,26 @@ class ClipKinds(unittest.TestCase):
              lambda out, _: self.assertEqual(self.streams(out)["audio"], "opus")),
             ("--encoder-args -an, without =", pcm_mov, "no-sound.mkv", ["--encoder-args", "-an"],
              lambda out, _: self.assertEqual(self.streams(out), {"video": "h264"})),
+            ("interlaced", interlaced, "interlaced.mp4", [],
+             lambda out, result: notes("interlaced.mp4 is interlaced; it is filmed frame by "
+                                       "frame as progressive")(result)),
+            ("a name starting with -, after --", dashed, "-dashed-out.mp4", [],
+             lambda out, _: self.stream_is(out, nb_read_packets="4")),
         ]
         for name, source, output_name, options, check in cases:
             with self.subTest(name):
                 folder = tempfile.mkdtemp(dir=self.tmp.name)
+                # Names relative to the clips' folder, as typed there ("-dashed.mp4").
+                def typed(path):
+                    return os.path.relpath(path, self.tmp.name)
+
                 if output_name == "--preview":
                     output = os.path.join(folder, options[0])
-                    args = ["--preview", output]
+                    options, names = ["--preview", typed(output)], [typed(source)]
                 else:
                     output = os.path.join(folder, output_name)
-                    args = [output, *options]
-                result = support.film(source, *args, "--quiet")
+                    names = [typed(source), typed(output)]
+                result = support.film("--quiet", *options, "--", *names, cwd=self.tmp.name)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 check(output, result)
 

@@ -255,6 +255,12 @@ class Filming(unittest.TestCase):
              "out.png is an image, which holds one frame: add --frames 1"),
             ("unbalanced quote in --encoder-args", [self.clip, out, "--encoder-args", "-x 'a"],
              {}, "--encoder-args \"-x 'a\": No closing quotation$"),
+            ("a file cut short", [self.make_cut_clip(), out], {},
+             r"cut.mp4 promises 75 frames from its header, \d\d were decoded; the file may be "
+             r"cut short \(--allow-short films what there is\)$"),
+            ("--write-init past the end", [self.clip, "--write-init", os.path.join(work, "i.json"),
+                                           "--start", "99"], {},
+             "clip.mp4 has no frames after --start 99"),
             ("unknown setting", [self.clip, out, "--set", "grian-iso=800"], {},
              r"unknown setting 'grian-iso' \(did you mean 'grain-iso'\?\)$"),
             ("setting of the wrong type", [self.clip, out, "--set", "contrast=abc"], {},
@@ -273,6 +279,19 @@ class Filming(unittest.TestCase):
                 self.assertEqual(listing(work), before)
         with open(existing) as f:
             self.assertEqual(f.read(), "keep me")
+
+    def make_cut_clip(self):
+        """75 frames by its header (at the front), the last tenth of the file missing."""
+        path = os.path.join(self.tmp.name, "cut.mp4")
+        if not os.path.exists(path):
+            whole = os.path.join(self.tmp.name, "whole.mp4")
+            support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "75",
+                           "-c:v", "libx264", "-movflags", "+faststart", whole)
+            with open(whole, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data[:len(data) * 9 // 10])
+        return path
 
     def make_odd_clip(self):
         path = os.path.join(self.tmp.name, "odd.mp4")
@@ -317,31 +336,37 @@ class Filming(unittest.TestCase):
         self.assertEqual(proc.wait(), 0, shown)
         self.assertRegex(shown.decode(), r"\rframe 24/24  [0-9.]+ fps")
 
-    def test_ctrl_c_stops_the_children_and_leaves_no_file(self):
+    def test_ctrl_c_and_sigterm_stop_the_children_at_once_and_leave_no_file(self):
         # Long enough (many tiny frames) to be still running when interrupted.
         long_clip = os.path.join(self.tmp.name, "long.mp4")
         support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=24", "-t", "300",
                        "-c:v", "libx264", "-preset", "ultrafast", long_clip)
-        output = os.path.join(self.out, "long.mp4")
-        proc = subprocess.Popen([sys.executable, support.FILM, long_clip, output],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True,
-                                env=dict(os.environ, VESKO_GPU=support.FILTER))
-        # Running: the encoder has opened the temporary file and all three children
-        # (decoder, filter, encoder) are there.
-        children = []
-        while not listing(self.out) or len(children) < 3:
-            self.assertIsNone(proc.poll(), proc.stderr)
-            time.sleep(0.02)
-            children = child_pids(proc.pid)
-        self.assertRegex(listing(self.out)[0], r"^\.long\.part-\d+\.mp4$")
-        proc.send_signal(signal.SIGINT)
-        _, err = proc.communicate()
-        self.assertEqual(proc.returncode, 130)
-        self.assertEqual(err, "vesko-film: interrupted; nothing written\n")
-        self.assertEqual(listing(self.out), [])
-        for pid in children:
-            self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
+        for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=stop.name):
+                out = tempfile.mkdtemp(dir=self.tmp.name)
+                output = os.path.join(out, "long.mp4")
+                proc = subprocess.Popen([sys.executable, support.FILM, long_clip, output],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, VESKO_GPU=support.FILTER))
+                # Running: the encoder has opened the temporary file and all three
+                # children (decoder, filter, encoder) are there.
+                children = []
+                while not listing(out) or len(children) < 3:
+                    self.assertIsNone(proc.poll(), proc.stderr)
+                    time.sleep(0.02)
+                    children = child_pids(proc.pid)
+                self.assertRegex(listing(out)[0], r"^\.long\.part-\d+\.mp4$")
+                sent = time.monotonic()
+                proc.send_signal(stop)
+                _, err = proc.communicate()
+                # No encoder is asked to finish a file that is then thrown away.
+                self.assertLess(time.monotonic() - sent, 1.0)
+                self.assertEqual(proc.returncode, status)
+                self.assertEqual(err, "vesko-film: interrupted; nothing written\n")
+                self.assertEqual(listing(out), [])
+                for pid in children:
+                    self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
 
 
 def child_pids(parent):

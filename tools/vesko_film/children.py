@@ -8,6 +8,25 @@ import time
 
 from .errors import first_line
 
+# Every child started and not yet known to have ended, for kill_all.
+RUNNING = set()
+
+
+def kill_group(proc):
+    """Kills the child and whatever it started (its own process group)."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def kill_all():
+    """Kills every child of the run at once: a second Ctrl-C."""
+    for proc in list(RUNNING):
+        if proc.poll() is None:
+            kill_group(proc)
+
+
 class Children:
     """The child processes of one run; each in its own process group so that Ctrl-C
     reaches this program only, which then stops them. Used as a context manager: on
@@ -29,13 +48,14 @@ class Children:
         self.close()
         return False
 
-    def start(self, name, command, stop_signal=signal.SIGTERM, **kwargs):
-        """Starts a child; `stop_signal` is what stop() sends it first (GNU parallel
-        ends its jobs at once on SIGINT, but lets them finish on SIGTERM)."""
+    def start(self, name, command, stop_signal=signal.SIGKILL, **kwargs):
+        """Starts a child; `stop_signal` is what stop() ends it with (GNU parallel ends
+        its jobs at once on SIGINT, but lets them finish on SIGTERM)."""
         err = tempfile.TemporaryFile()
         proc = subprocess.Popen(command, stderr=err, start_new_session=True, **kwargs)
         self.procs.append((name, proc, err))
         self.stop_signals[proc.pid] = stop_signal
+        RUNNING.add(proc)
         return proc
 
     def message(self, name):
@@ -56,25 +76,32 @@ class Children:
         return None
 
     def stop(self):
-        """Ends every child that still runs and waits for all of them."""
+        """Ends every child that still runs, at once, and waits for all of them. Whatever
+        a stopped child was writing is thrown away, so an encoder is killed rather than
+        asked to finish its file; a child with its own stop signal (GNU parallel, which
+        then ends its jobs) gets that first and a second to act on it."""
+        graceful = []
         for _, proc, _ in self.procs:
-            if proc.poll() is None:
+            if proc.poll() is not None:
+                continue
+            stop_signal = self.stop_signals[proc.pid]
+            if stop_signal == signal.SIGKILL:
+                kill_group(proc)
+            else:
+                graceful.append(proc)
                 try:
-                    proc.send_signal(self.stop_signals[proc.pid])
+                    proc.send_signal(stop_signal)
                 except ProcessLookupError:
                     pass
-        # A child blocked on one of our pipes sees the signal only when its read or
-        # write returns: closing our ends makes them return.
+        # A child blocked on one of our pipes sees a signal only when its read or write
+        # returns: closing our ends makes them return.
         self.close_pipes()
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 1
         for _, proc, _ in self.procs:
             try:
-                proc.wait(max(0.0, deadline - time.monotonic()))
+                proc.wait(max(0.0, deadline - time.monotonic()) if proc in graceful else None)
             except subprocess.TimeoutExpired:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)  # with whatever it started
-                except ProcessLookupError:
-                    pass
+                kill_group(proc)
                 proc.wait()
 
     def wait(self):
@@ -92,6 +119,9 @@ class Children:
 
     def close(self):
         self.close_pipes()
+        for _, proc, _ in self.procs:
+            if proc.poll() is not None:
+                RUNNING.discard(proc)
         for _, _, err in self.procs:
             err.close()
 

@@ -196,7 +196,7 @@ class Source:
     """What decoding a chunk needs to know of the clip, from the job file."""
 
     def __init__(self, job):
-        self.path = job["input"]
+        self.path = self.name = job["input"]
         self.width, self.height = job["width"], job["height"]
         self.frame_size = self.width * self.height * 4
         self.format_start, self.stream_index = job["format-start"], job["stream"]

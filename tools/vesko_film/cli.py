@@ -1,11 +1,13 @@
 """The command line of vesko-film: options, and which run they ask for."""
 import argparse
 import json
+import os
 import shlex
 import signal
 import sys
 import tempfile
 
+from .children import kill_all
 from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
@@ -62,6 +64,9 @@ def parser():
     run = p.add_argument_group("running")
     run.add_argument("--overwrite", action="store_true", help="replace an existing OUTPUT, --preview or --write-init file")
     run.add_argument("--quiet", action="store_true", help="no progress line")
+    run.add_argument("--allow-short", action="store_true",
+                     help="film a file that holds fewer frames than its header says (one cut "
+                          "short) with a note, rather than fail")
     many = p.add_argument_group("in chunks, on several processes or machines (GNU parallel)")
     many.add_argument("--chunks", type=int, metavar="N",
                       help="split the frames into N chunks, filtered by one process each "
@@ -174,10 +179,15 @@ def show_plan(job_path, todo, here):
 
 def main(argv, here):
     def interrupted(signum, frame):
-        # Once is enough: the clean-up that follows must not be cut short.
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
-        raise Interrupted()
+        # The first signal stops the run: its children at once, its temporary files
+        # removed. A second one, during that, ends everything there and then.
+        signal.signal(signal.SIGINT, again)
+        signal.signal(signal.SIGTERM, again)
+        raise Interrupted(signum)
+
+    def again(signum, frame):
+        kill_all()
+        os._exit(128 + signum)
 
     signal.signal(signal.SIGINT, interrupted)
     signal.signal(signal.SIGTERM, interrupted)
@@ -189,7 +199,7 @@ def main(argv, here):
     except OSError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
-    except Interrupted:
+    except Interrupted as e:
         newline = "\n" if sys.stderr.isatty() else ""
         print(f"{newline}{PROG}: interrupted; nothing written", file=sys.stderr)
-        return 130
+        return e.status

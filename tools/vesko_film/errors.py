@@ -6,7 +6,11 @@ class FilmError(Exception):
 
 
 class Interrupted(Exception):
-    """Ctrl-C or SIGTERM."""
+    """Ctrl-C (SIGINT) or SIGTERM: status 128 + the signal's number (130, 143)."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.status = 128 + signum
 
 
 def first_line(text):

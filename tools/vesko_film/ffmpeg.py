@@ -214,7 +214,7 @@ def source_streams_options(clip, output, start, frames, audio="auto", subtitles=
             maps += [f"-c:s:{i}", target]
             notes.append(f"{codec} subtitles are converted to {target}, which {ext} holds")
         else:
-            raise FilmError(f"{clip.path} has {codec} subtitles, which {ext} cannot hold; "
+            raise FilmError(f"{clip.name} has {codec} subtitles, which {ext} cannot hold; "
                             "write a .mkv, or pass --no-subtitles")
     return inputs, maps, notes
 

@@ -80,6 +80,9 @@ def film(args, programs, work):
         raise FilmError(f"OUTPUT {args.output} is an image, which holds one frame: add "
                         "--frames 1 (and --start), or name a video")
     message = init_message(args, clip, programs, first)
+    if clip.interlaced:
+        print(f"vesko-film: note: {args.input} is interlaced; it is filmed frame by frame as "
+              "progressive", file=sys.stderr)
     if image:  # the picture alone: no sound, no subtitles
         inputs, output_options = [], image_options(args.output)
     else:
@@ -111,12 +114,31 @@ def film(args, programs, work):
         done = filter_frames(children, clip.frame_size, decoders, filter_cmd, enc, progress)
         if done == 0:
             raise FilmError(f"{args.input}: no frame was decoded")
+        short = short_of_promise(args, clip, first, done)
+        if short and not args.allow_short:
+            raise FilmError(f"{short}; the file may be cut short (--allow-short films what "
+                            "there is)")
         finish_encoder(children, enc)
         if os.path.isfile(target):
             written = probe(programs.ffprobe, target, frame_times=True).frames
             if written != done:
                 raise FilmError(f"the encoder wrote {written} frames of {done}; nothing written")
     progress.update(done, final=True)
+    if short:
+        print(f"vesko-film: note: {short}", file=sys.stderr)
+
+
+def short_of_promise(args, clip, first, done):
+    """What to say when fewer frames were decoded than the file's header promises for
+    the filmed range, else None."""
+    if clip.frames_promised is None:
+        return None
+    promised = clip.frames_promised - first
+    if args.frames is not None:
+        promised = min(promised, args.frames)
+    if done >= promised:
+        return None
+    return f"{args.input} promises {promised} frames from its header, {done} were decoded"
 
 
 def plan_chunks(args, programs):
@@ -165,7 +187,7 @@ def preview(args, programs, work):
 def write_init_file(args, programs):
     """--write-init: the init message a host would give the filter for this clip."""
     clip = probe(programs.ffprobe, args.input)
-    first = clip.first_index(parse_time(args.start)) if args.start else 0
+    _, first, _ = film_range(args, clip)  # refuses a --start past the end
     message = init_message(args, clip, programs, first)
     with atomic_output(args.write_init, args.overwrite) as target:
         write_json(target, message)

@@ -58,7 +58,7 @@ def atomic_output(path, overwrite=True):
         yield STDOUT
         return
     if is_special(path):
-        yield path
+        yield os.path.abspath(path)  # never taken for an option ("-x")
         return
     # Through a link, the file it points to is replaced and the link kept.
     target = os.path.realpath(path) if os.path.islink(path) else path

@@ -23,7 +23,14 @@ class Clip:
         if not video:
             raise FilmError(f"{path} has no video stream")
         v = video[0]
-        self.path = path
+        # Absolute, so that ffmpeg never takes a name such as "-dash.mp4" for an option.
+        self.path = os.path.abspath(path)
+        self.name = path  # as given, for messages
+        # Interlaced frames are filmed as they are, frame by frame, as progressive.
+        self.interlaced = v.get("field_order") in ("tt", "bb", "tb", "bt")
+        # A frame count from the file's header is a promise that decoding can check.
+        self.frames_promised = (int(v["nb_frames"]) if str(v.get("nb_frames", "")).isdigit()
+                                and int(v["nb_frames"]) > 0 else None)
         self.stored_width, self.stored_height = int(v["width"]), int(v["height"])
         self.rotation = 0
         for side in v.get("side_data_list", []):
@@ -134,10 +141,11 @@ def probe(ffprobe, path, frame_times=False):
     if os.path.isdir(path):
         raise FilmError(f"input is a folder, not a video file: {path}")
     command = [ffprobe, "-v", "error", "-show_streams", "-show_format", "-of", "json"]
-    clip = Clip(path, json.loads(run_probe(command + [path], path)))
+    clip = Clip(path, json.loads(run_probe(command + [os.path.abspath(path)], path)))
     if frame_times:
         times = run_probe([ffprobe, "-v", "error", "-select_streams", str(clip.stream_index),
-                           "-show_entries", "packet=pts_time", "-of", "csv=p=0", path], path)
+                           "-show_entries", "packet=pts_time", "-of", "csv=p=0", clip.path],
+                          path)
         try:
             clip.set_times([float(line) for line in times.split()])
         except ValueError:  # a stream without time stamps: the constant rate it is
@@ -155,7 +163,7 @@ def fast_seek_lands(ffprobe, clip, seconds):
     target = clip.format_start + seconds  # -read_intervals counts on the file's time line
     out = run_probe([ffprobe, "-v", "error", "-read_intervals", f"{target:.6f}%+#1",
                      "-select_streams", str(clip.stream_index), "-show_entries", "frame=pts_time",
-                     "-of", "csv=p=0", clip.path], clip.path)
+                     "-of", "csv=p=0", clip.path], clip.name)
     times = [word.strip(",") for word in out.split()]
     try:
         return bool(times) and float(times[0]) <= target + 1e-3
