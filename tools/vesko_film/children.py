@@ -104,10 +104,6 @@ class Children:
                 kill_group(proc)
                 proc.wait()
 
-    def wait(self):
-        for _, proc, _ in self.procs:
-            proc.wait()
-
     def close_pipes(self):
         for _, proc, _ in self.procs:
             for stream in (proc.stdin, proc.stdout):

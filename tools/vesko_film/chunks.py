@@ -17,7 +17,7 @@ import time
 from .children import Children, Progress
 from .errors import FilmError, first_line
 from .ffmpeg import CHUNK_CODEC, FRAMES_INPUT, decode_command
-from .output import atomic_output, is_special, write_json
+from .output import atomic_output, in_place, write_json
 from .pipeline import filter_frames, finish_encoder
 from .probe import fast_seek_lands
 from .programs import Programs
@@ -51,8 +51,7 @@ def chunk_folder(args):
         folder = work_dir_folder(args)
     else:
         # Never beside a device or a pipe (in /dev, say): in the temporary folder then.
-        in_place = args.output == "-" or is_special(args.output)
-        beside = (tempfile.gettempdir() if in_place
+        beside = (tempfile.gettempdir() if in_place(args.output)
                   else os.path.dirname(os.path.abspath(args.output)))
         folder = tempfile.mkdtemp(prefix=f".{output_stem(args)}.chunks-", dir=beside)
     try:
