@@ -1,12 +1,13 @@
 """The parts of vesko-film that run no program: ffmpeg command builders, the settings
 checks against a table, and atomic_output. Fast; no ffmpeg or GPU needed."""
+import io
 import os
 import tempfile
 import unittest
 from fractions import Fraction
 
 import support  # noqa: F401  (puts tools/ on the import path)
-from vesko_film import ffmpeg, output, settings
+from vesko_film import ffmpeg, mkv, output, settings
 from vesko_film.errors import FilmError
 
 TABLE = settings.SettingsTable({"settings": [
@@ -99,6 +100,40 @@ class CommandBuilders(unittest.TestCase):
         variable = ffmpeg.encode_video_options(ffmpeg.Encoding(), None, variable_rate=True)
         self.assertIn("-enc_time_base", variable)
         self.assertNotIn("-enc_time_base", ffmpeg.encode_video_options(ffmpeg.Encoding(), None))
+
+
+class MatroskaFrames(unittest.TestCase):
+    """The frames of a Matroska stream are found and swapped in place; every other byte
+    goes through as it came."""
+
+    FRAME = 6
+
+    def stream(self, frames):
+        unknown = bytes([0x01]) + b"\xff" * 7  # a size not given: the content runs on
+        head = (b"\x1a\x45\xdf\xa3\x80"                 # EBML header, empty
+                + b"\x18\x53\x80\x67" + unknown           # Segment
+                + b"\x15\x49\xa9\x66\x82ab")             # Info, 2 bytes
+        clusters = b""
+        for number, frame in enumerate(frames):
+            block = b"\x81" + number.to_bytes(2, "big") + b"\x80" + frame
+            clusters += (b"\x1f\x43\xb6\x75" + unknown + b"\xe7\x81" + bytes([number])
+                         + b"\xa3" + bytes([0x80 | len(block)]) + block)
+        return head, clusters
+
+    def test_pieces_give_the_stream_back_with_the_frames_marked(self):
+        frames = [bytes([i]) * self.FRAME for i in range(3)]
+        head, clusters = self.stream(frames)
+        pieces = list(mkv.pieces(io.BytesIO(head + clusters), self.FRAME))
+        self.assertEqual(b"".join(data for _, data in pieces), head + clusters)
+        self.assertEqual([data for kind, data in pieces if kind == "frame"], frames)
+        # A later stream of the same track joins with its clusters only.
+        later = list(mkv.pieces(io.BytesIO(head + clusters), self.FRAME, from_first_cluster=True))
+        self.assertEqual(b"".join(data for _, data in later), clusters)
+
+    def test_a_frame_of_another_size_is_refused(self):
+        head, clusters = self.stream([b"x" * (self.FRAME + 1)])
+        with self.assertRaisesRegex(FilmError, "a frame of another size"):
+            list(mkv.pieces(io.BytesIO(head + clusters), self.FRAME))
 
 
 class AtomicOutput(unittest.TestCase):
