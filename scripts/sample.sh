@@ -27,7 +27,7 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=${W}x${H}:rate=24" \
   -c:v libx264 -pix_fmt yuv420p -crf 18 -c:a aac "$out/original.mp4"
 
 # The init message vesko-film gives the filter, for a host to reuse.
-"${film[@]}" "$out/original.mp4" --write-init "$out/settings.json"
+"${film[@]}" --overwrite "$out/original.mp4" --write-init "$out/settings.json"
 echo "look $LOOK; settings ($out/settings.json):"
 cat "$out/settings.json"
 

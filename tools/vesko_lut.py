@@ -1,12 +1,12 @@
-"""3D colour tables for vesko-gpu: reads .cube files and Hald CLUT images and puts
-them on the filter's 33-point lattice, as the flat list that the init message's "lut"
-key takes.
+"""3D colour tables for vesko-gpu: reads .cube files and Hald CLUT images and gives
+them to the filter on their own lattice (2 to 64 points; a larger one is resampled onto
+64), as the init message's "lut" list and "lut-size".
 
     import vesko_lut
     table = vesko_lut.load("look.cube")            # or a Hald CLUT .png / .tif
-    init = {"width": w, "height": h, "params": {}, "lut": vesko_lut.init_list(table)}
+    init = {"width": w, "height": h, "params": {}, **vesko_lut.init_keys(table)}
 
-Run as a program, it prints that list as JSON: python3 vesko_lut.py look.cube > lut.json
+Run as a program, it prints those keys as JSON: python3 vesko_lut.py look.cube > lut.json
 
 Every table here is (r, g, b) triples with red varying fastest, then green, then blue;
 lattice point i of n stands for the input value i / (n - 1) of the table's domain.
@@ -20,7 +20,8 @@ import subprocess
 import sys
 from array import array
 
-LATTICE = 33  # the filter's table size
+LATTICE = 33  # the filter's table size without "lut-size"
+MAX_LATTICE = 64  # the largest "lut-size" the filter takes
 MIN_SIZE, MAX_SIZE = 2, 256
 MIN_HALD_LEVEL, MAX_HALD_LEVEL = 2, 16
 
@@ -61,24 +62,35 @@ def identity(size):
 
 # --- .cube -----------------------------------------------------------------------------
 
-def read_cube(path):
+def read_cube(path, progress=None):
     """Reads a .cube file: LUT_3D_SIZE 2..256, optional TITLE, DOMAIN_MIN / DOMAIN_MAX
-    (or LUT_3D_INPUT_RANGE), '#' comments, blank lines, CRLF. Raises LutError."""
+    (or LUT_3D_INPUT_RANGE), '#' comments, blank lines, CRLF. Line by line, so that a
+    large table is never held as text; `progress(fraction)` is called now and then.
+    Raises LutError."""
     try:
+        size = os.path.getsize(path)
         with open(path, "rb") as f:
-            data = f.read()
+            return parse_cube(_decoded_lines(f, path, size, progress), path)
     except OSError as e:
         raise LutError(f"cannot read {path}: {e.strerror}") from None
-    try:
-        text = data.decode("utf-8-sig")
-    except UnicodeDecodeError as e:
-        line = data[:e.start].count(b"\n") + 1
-        raise LutError(f"{path} line {line}: not UTF-8 text") from None
-    return parse_cube(text, path)
+
+
+def _decoded_lines(f, path, size, progress):
+    """The lines of the binary file `f` as text, calling `progress` now and then."""
+    read = 0
+    for number, raw in enumerate(f, start=1):
+        read += len(raw)
+        if progress is not None and number % 65536 == 0:
+            progress(read / max(size, 1))
+        try:
+            yield raw.decode("utf-8")
+        except UnicodeDecodeError:
+            raise LutError(f"{path} line {number}: not UTF-8 text") from None
 
 
 def parse_cube(text, name="<cube>"):
-    """Parses the text of a .cube file; `name` is used in messages."""
+    """Parses a .cube file given as its text or as its lines; `name` is used in
+    messages."""
     def fail(line_no, message):
         raise LutError(f"{name} line {line_no}: {message}")
 
@@ -96,22 +108,23 @@ def parse_cube(text, name="<cube>"):
             out.append(v)
         return out
 
-    if text.startswith("\ufeff"):
-        text = text[1:]
+    lines = text.splitlines() if isinstance(text, str) else text
     size = None
     title = None
     domain_min, domain_max = [0.0] * 3, [1.0] * 3
     values = None
     rows = 0
     line_no = 0
-    for line_no, raw in enumerate(text.splitlines(), start=1):
-        line = raw.split("#", 1)[0].strip()
+    for line_no, raw in enumerate(lines, start=1):
+        if line_no == 1 and raw.startswith("\ufeff"):
+            raw = raw[1:]
+        line = (raw.split("#", 1)[0] if "#" in raw else raw).strip()
         if not line:
             continue
         first = line[0]
         if first.isalpha() or first == "_":
-            keyword, _, rest = line.partition(" ")
-            rest = rest.strip()
+            # Tokens are separated by any whitespace, tabs included.
+            keyword, rest = (line.split(None, 1) + [""])[:2]
             if values is not None and rows > 0:
                 fail(line_no, f"keyword {keyword} after the table rows began")
             if keyword == "TITLE":
@@ -125,7 +138,7 @@ def parse_cube(text, name="<cube>"):
                     fail(line_no, f"LUT_3D_SIZE {rest!r} is not a whole number")
                 if not MIN_SIZE <= size <= MAX_SIZE:
                     fail(line_no, f"LUT_3D_SIZE {size} is outside {MIN_SIZE}..{MAX_SIZE}")
-                values = array("d")
+                values = array("d")  # 8 bytes a number: 400 MB for 256 points
             elif keyword in ("LUT_1D_SIZE", "LUT_1D_INPUT_RANGE"):
                 fail(line_no, "a 1D table (LUT_1D_SIZE) is not supported; give a 3D table")
             elif keyword == "DOMAIN_MIN":
@@ -142,7 +155,16 @@ def parse_cube(text, name="<cube>"):
             fail(line_no, "table rows before LUT_3D_SIZE")
         if rows == size ** 3:
             fail(line_no, f"more rows than the {size ** 3} of a {size}-point table")
-        values.extend(numbers(line.split(), 3, line_no, "a table row"))
+        try:  # the common case first: a 256-point table has 16.7 million rows
+            r, g, b = map(float, line.split())
+            good = math.isfinite(r + g + b)
+        except ValueError:
+            good = False
+        if not good:
+            numbers(line.split(), 3, line_no, "a table row")  # says what is wrong
+        values.append(r)
+        values.append(g)
+        values.append(b)
         rows += 1
     if size is None:
         fail(max(line_no, 1), "no LUT_3D_SIZE line: not a 3D .cube table")
@@ -210,7 +232,7 @@ def resample(table, size=LATTICE):
     the table's domain take its border values."""
     if (table.size == size and table.domain_min == (0.0, 0.0, 0.0)
             and table.domain_max == (1.0, 1.0, 1.0)):
-        return Table(size, array("d", table.values), title=table.title)
+        return Table(size, table.values, title=table.title)
     n = table.size
     # Per channel and lattice index: the lower table index and the fraction towards
     # the next one.
@@ -247,20 +269,40 @@ def resample(table, size=LATTICE):
     return Table(size, out, title=table.title)
 
 
-def load(path, ffmpeg="ffmpeg", ffprobe="ffprobe"):
-    """A .cube file or a Hald CLUT image, by its extension, resampled onto the filter's
-    33-point lattice."""
+def read(path, ffmpeg="ffmpeg", ffprobe="ffprobe", progress=None):
+    """The table of a .cube file or a Hald CLUT image, by its extension, as it is."""
     if not os.path.isfile(path):
         raise LutError(f"LUT file not found: {path}")
     if path.lower().endswith(".cube"):
-        table = read_cube(path)
-    else:
-        table = read_hald(path, ffmpeg, ffprobe)
-    return resample(table)
+        return read_cube(path, progress)
+    return read_hald(path, ffmpeg, ffprobe)
+
+
+def load(path, ffmpeg="ffmpeg", ffprobe="ffprobe", progress=None):
+    """The table of a .cube file or a Hald CLUT image on the lattice the filter takes
+    (see for_filter)."""
+    return for_filter(read(path, ffmpeg, ffprobe, progress))
+
+
+def for_filter(table):
+    """The table on its own lattice over 0..1 when the filter takes that size (2 to 64
+    points), so that the filter interpolates the file's own points; a larger table is
+    resampled onto 64 points, and one over another domain onto its own size."""
+    size = min(table.size, MAX_LATTICE)
+    return resample(table, size)
+
+
+def init_keys(table):
+    """The init message's "lut" list, and its "lut-size" unless it is the default 33."""
+    keys = {"lut": list(table.values)}
+    if table.size != LATTICE:
+        keys["lut-size"] = table.size
+    return keys
 
 
 def init_list(table):
-    """The flat list of numbers for the init message's "lut" key."""
+    """The flat list of numbers of a 33-point "lut" (the init message without
+    "lut-size")."""
     if table.size != LATTICE:
         table = resample(table)
     return list(table.values)
@@ -268,15 +310,15 @@ def init_list(table):
 
 def main(argv):
     if len(argv) != 2:
-        print("usage: vesko_lut.py TABLE.cube|HALD.png  (prints the init message's lut list)",
+        print("usage: vesko_lut.py TABLE.cube|HALD.png  (prints the init message's lut keys)",
               file=sys.stderr)
         return 2
     try:
-        values = init_list(load(argv[1]))
+        keys = init_keys(load(argv[1]))
     except LutError as e:
         print(f"vesko_lut: {e}", file=sys.stderr)
         return 1
-    json.dump(values, sys.stdout)
+    json.dump(keys, sys.stdout)
     sys.stdout.write("\n")
     return 0
 

@@ -74,7 +74,7 @@ bool Instance::init_text(std::string& out) {
       report(*error);
       return false;
     }
-    message["lut"] = std::get<json::Array>(std::move(loaded));
+    for (auto& [key, value] : std::get<json::Object>(loaded)) message[key] = std::move(value);
   }
   out = json::to_text(json::Value(std::move(message)));
   return true;

@@ -141,15 +141,15 @@ std::variant<json::Object, std::string> load_look(const std::string& choice, con
   return params->as_object();
 }
 
-std::variant<json::Array, std::string> load_lut(const std::string& path, const std::string& importer) {
+std::variant<json::Object, std::string> load_lut(const std::string& path, const std::string& importer) {
   ChildResult child = run_child({"python3", importer, path});
   if (child.status != 0) return first_line(child.err);
-  json::Value list;
+  json::Value keys;
   std::string error;
-  if (!json::parse(child.out, list, error) || !list.is_array()) {
-    return "the LUT importer gave no table for " + path + ": " + error;
+  if (!json::parse(child.out, keys, error) || !keys.is_object() || !keys.find("lut")) {
+    return "the LUT importer gave no table for " + path + (error.empty() ? "" : ": " + error);
   }
-  return list.as_array();
+  return keys.as_object();
 }
 
 }  // namespace vesko::frei0r

@@ -21,9 +21,10 @@ Folders plugin_folders();
 // init message, or the settings themselves. Else a one-line error.
 std::variant<json::Object, std::string> load_look(const std::string& choice, const std::string& looks_dir);
 
-// The init message's "lut" list for a .cube file or a Hald CLUT image, made by the LUT
-// importer (run as a child process, no shell) so its rules are the ones vesko-film
-// uses. Else a one-line error.
-std::variant<json::Array, std::string> load_lut(const std::string& path, const std::string& importer);
+// The init message's "lut" list (and its "lut-size" when the table keeps a lattice of
+// its own) for a .cube file or a Hald CLUT image, made by the LUT importer (run as a
+// child process, no shell) so its rules are the ones vesko-film uses. Else a one-line
+// error.
+std::variant<json::Object, std::string> load_lut(const std::string& path, const std::string& importer);
 
 }  // namespace vesko::frei0r

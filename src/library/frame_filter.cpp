@@ -13,7 +13,7 @@ std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std:
   std::optional<InitMessage> message = parse_init_message(init_text, error);
   if (!message) return "Failed to parse init JSON: " + error;
 
-  const std::vector<float>* lut = message->lut ? &*message->lut : nullptr;
+  const LutInput lut(message->lut ? &*message->lut : nullptr, message->lut_size);
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return *problem;
 
   auto created = GpuRenderer::create(message->width, message->height, message->params, lut);

@@ -1,6 +1,7 @@
 #include "params/init_message.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "json/reader.h"
@@ -58,12 +59,26 @@ bool read_lut(Reader& r, std::optional<std::vector<float>>& out) {
   return true;
 }
 
+bool read_lut_size(Reader& r, uint32_t& out) {
+  static const std::string expected =
+      "a lattice size from " + std::to_string(kMinLutSize) + " to " + std::to_string(kMaxLutSize);
+  Value v;
+  if (!r.next_value(v)) return false;
+  if (v.is_u64() && v.as_u64() >= kMinLutSize && v.as_u64() <= kMaxLutSize) {
+    out = static_cast<uint32_t>(v.as_u64());
+    return true;
+  }
+  if (v.is_u64() || v.is_i64()) return r.invalid_value(v, expected);
+  return r.invalid_type(v, expected);
+}
+
 }  // namespace
 
 std::optional<InitMessage> parse_init_message(std::string_view text, std::string& error) {
-  // "first-frame" is a key of the object form; the array form keeps its four elements.
+  // "first-frame" and "lut-size" are keys of the object form; the array form keeps its
+  // four elements.
   static const json::RecordShape shape{
-      "struct InitMessage", {"width", "height", "params", "lut", "first-frame"}, 3, 4};
+      "struct InitMessage", {"width", "height", "params", "lut", "first-frame", "lut-size"}, 3, 4};
   InitMessage msg;
   auto read_field = [&msg](Reader& r, std::size_t field) {
     switch (field) {
@@ -71,7 +86,8 @@ std::optional<InitMessage> parse_init_message(std::string_view text, std::string
       case 1: return read_u32(r, msg.height);
       case 2: return read_params(r, msg.params);
       case 3: return read_lut(r, msg.lut);
-      default: return read_u32(r, msg.first_frame);
+      case 4: return read_u32(r, msg.first_frame);
+      default: return read_lut_size(r, msg.lut_size);
     }
   };
   if (!json::read_record(text, shape, read_field, error)) return std::nullopt;

@@ -10,11 +10,19 @@
 
 namespace vesko {
 
+// The LUT's lattice: points along each axis ("lut-size"), and the size without the key.
+inline constexpr uint32_t kMinLutSize = 2;
+inline constexpr uint32_t kMaxLutSize = 64;
+inline constexpr uint32_t kDefaultLutSize = 33;
+
 struct InitMessage {
   uint32_t width = 0;
   uint32_t height = 0;
   Params params;
   std::optional<std::vector<float>> lut;  // absent, or present (possibly empty)
+  // The lattice of `lut` ("lut-size", object form only): a table of lut_size^3 RGB
+  // triples, so that a table keeps its own lattice instead of being resampled.
+  uint32_t lut_size = kDefaultLutSize;
   // The frame counter's value for the first frame ("first-frame", object form only), so
   // that a run over a later part of a clip renders the same grain and shake as one run
   // over the whole clip.

@@ -18,24 +18,26 @@ constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUs
 
 }  // namespace
 
-std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height,
-                                                 const std::vector<float>* lut) {
+std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height, LutInput lut) {
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide) {
     return "Invalid frame size " + std::to_string(width) + "x" + std::to_string(height) +
            ": width and height must each be between 1 and " + std::to_string(kMaxFrameSide);
   }
-  if (lut && lut->size() / 3 < kLutTexels) {
-    return "Invalid LUT: " + std::to_string(lut->size()) + " values hold " + std::to_string(lut->size() / 3) +
-           " complete RGB triples, a 33x33x33 table needs " + std::to_string(kLutTexels);
+  if (lut.values && lut.values->size() / 3 < lut.texels()) {
+    const std::string n = std::to_string(lut.size);
+    return "Invalid LUT: " + std::to_string(lut.values->size()) + " values hold " +
+           std::to_string(lut.values->size() / 3) + " complete RGB triples, a " + n + "x" + n + "x" + n +
+           " table needs " + std::to_string(lut.texels());
   }
   return std::nullopt;
 }
 
-std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
+std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size) {
   // Red varies fastest and blue slowest, so triple i lands on texel
-  // (i mod 33, (i div 33) mod 33, i div 1089): the list order is the texel order.
-  std::vector<float> rgba(kLutTexels * 4);
-  for (size_t i = 0; i < kLutTexels; ++i) {
+  // (i mod N, (i div N) mod N, i div N^2): the list order is the texel order.
+  const size_t texels = size_t{size} * size * size;
+  std::vector<float> rgba(texels * 4);
+  for (size_t i = 0; i < texels; ++i) {
     // Entries beyond the half range saturate: infinite texels would filter to NaN.
     rgba[4 * i + 0] = clamp_to_half_range(lut[3 * i + 0]);
     rgba[4 * i + 1] = clamp_to_half_range(lut[3 * i + 1]);
@@ -49,7 +51,7 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut) {
 
 std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint32_t width, uint32_t height,
                                                                             const Params& params,
-                                                                            const std::vector<float>* lut,
+                                                                            LutInput lut,
                                                                             uint32_t frame_index,
                                                                             Fusion fusion) {
   auto device_or_error = bring_up_device();
@@ -61,7 +63,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->width_ = width;
   r->height_ = height;
   r->frame_index_ = frame_index;
-  r->plan_ = plan_frame(r->params_, lut != nullptr);
+  r->plan_ = plan_frame(r->params_, lut.values != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
 
   r->create_textures(lut);
@@ -76,7 +78,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   return r;
 }
 
-void GpuRenderer::create_textures(const std::vector<float>* lut) {
+void GpuRenderer::create_textures(LutInput lut) {
   WGPUDevice device = gpu_.device.get();
   const uint32_t half_w = half_size(width_), half_h = half_size(height_);
   auto make = [&](Texture role, const char* label, uint32_t w, uint32_t h, WGPUTextureFormat format,
@@ -96,15 +98,15 @@ void GpuRenderer::create_textures(const std::vector<float>* lut) {
   make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
   make(Texture::Output, nullptr, width_, height_, WGPUTextureFormat_RGBA8Unorm, kWorkUsage);
 
-  if (lut) {
-    std::vector<uint16_t> texels = lut_texels(*lut);
+  if (lut.values) {
+    std::vector<uint16_t> texels = lut_texels(*lut.values, lut.size);
     const auto i = static_cast<size_t>(Texture::Lut);
-    textures_[i] = create_texture(
-        device, {"input-lut", kLutSize, kLutSize, kLutSize, WGPUTextureDimension_3D,
-                 WGPUTextureFormat_RGBA16Float, WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    const uint32_t n = lut.size;
+    textures_[i] =
+        create_texture(device, {"input-lut", n, n, n, WGPUTextureDimension_3D, WGPUTextureFormat_RGBA16Float,
+                                WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
     views_[i] = create_view(textures_[i].get(), /*volume=*/true);
-    upload_texture(gpu_.queue.get(), textures_[i].get(), texels.data(), kLutSize * 8, kLutSize, kLutSize,
-                   kLutSize);
+    upload_texture(gpu_.queue.get(), textures_[i].get(), texels.data(), n * 8, n, n, n);
   }
 }
 

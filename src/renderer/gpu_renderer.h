@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "params/init_message.h"
 #include "params/params.h"
 #include "passes/blur_step.h"
 #include "renderer/frame_plan.h"
@@ -19,17 +20,25 @@
 namespace vesko {
 
 inline constexpr uint32_t kMaxFrameSide = 8192;  // the 2D texture limit the device is asked for
-inline constexpr uint32_t kLutSize = 33;
+inline constexpr uint32_t kLutSize = kDefaultLutSize;
 inline constexpr size_t kLutTexels = kLutSize * kLutSize * kLutSize;
+
+// The 3D LUT handed to the renderer: the init message's list, read as the RGB triples
+// of a `size` x `size` x `size` lattice, red fastest; no list, no table.
+struct LutInput {
+  LutInput(const std::vector<float>* list, uint32_t points = kLutSize) : values(list), size(points) {}
+  const std::vector<float>* values;
+  uint32_t size;
+  size_t texels() const { return size_t{size} * size * size; }
+};
 
 // Rejects, before any GPU work, a frame size or a LUT that the device would refuse:
 // the one-line message to report, or nothing when the inputs are fine.
-std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height,
-                                                 const std::vector<float>* lut);
+std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height, LutInput lut);
 
-// The LUT as the texel bytes of the 33x33x33 rgba16float texture: the first 35937
+// The LUT as the texel bytes of its size^3 rgba16float texture: the first size^3
 // complete (r, g, b) triples as half floats with alpha 1.0. Needs that many triples.
-std::vector<uint16_t> lut_texels(const std::vector<float>& lut);
+std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size = kLutSize);
 
 class GpuRenderer {
  public:
@@ -42,8 +51,7 @@ class GpuRenderer {
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(uint32_t width, uint32_t height,
-                                                                        const Params& params,
-                                                                        const std::vector<float>* lut,
+                                                                        const Params& params, LutInput lut,
                                                                         uint32_t frame_index = 0,
                                                                         Fusion fusion = Fusion::Fused);
 
@@ -70,7 +78,7 @@ class GpuRenderer {
   GpuRenderer() = default;
   void run_frame(const uint8_t* frame, const FrameWriter& write);
   struct EncodedPass;
-  void create_textures(const std::vector<float>* lut);
+  void create_textures(LutInput lut);
   void create_uniforms();
   void create_passes();
   EncodedPass fragment_pass(const GpuPass& g);

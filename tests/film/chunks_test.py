@@ -56,6 +56,7 @@ class Chunks(unittest.TestCase):
         log = os.path.join(self.out, "runs.log")
         with open(script, "w") as f:
             f.write(f"""#!/bin/sh
+[ "$1" = --settings ] && exec '{support.FILTER}' "$@"
 first=$(sed -n 's/.*"first-frame": \\([0-9]*\\).*/\\1/p' "$1")
 echo "${{first:-1}}" >> '{log}'
 if [ "$first" = {first_frame} ] && [ "$(grep -c "^{first_frame}$" '{log}')" -le {times} ]; then

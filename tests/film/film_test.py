@@ -123,7 +123,7 @@ class Filming(unittest.TestCase):
                                f"scale=out_color_matrix={matrix}:out_range={full},format=yuv420p",
                                "-c:v", "libx264", "-crf", "0", *tags, clip)
                 still = os.path.join(self.out, "flat.png")
-                result = support.film(clip, "--preview", still)
+                result = support.film(clip, "--preview", still, "--overwrite")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 width, height = (int(v) for v in size.split("x"))
                 picture = support.decode(still, "rgb24")
@@ -167,11 +167,41 @@ class Filming(unittest.TestCase):
         self.assertEqual((message["width"], message["height"]), (64, 48))
         self.assertEqual(message["params"],
                          dict(look, contrast=1.5, **{"fade-color": "warm", "no-grain": False}))
-        self.assertEqual(len(message["lut"]), 3 * 33 ** 3)
+        self.assertEqual(message["lut-size"], 2)  # the file's own lattice
+        self.assertEqual(len(message["lut"]), 3 * 2 ** 3)
         self.assertAlmostEqual(message["lut"][-1], 0.9)
         # The message is one the filter takes.
         frame = bytes(64 * 48 * 4)
         self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
+
+    def test_numbers_json_cannot_hold(self):
+        # Beyond the float range: the largest finite 32-bit float with the sign, as the
+        # filter reads it; NaN is refused with its key; the message is always JSON.
+        biggest = 3.4028234663852886e38
+        look = os.path.join(self.out, "nan.json")
+        with open(look, "w") as f:
+            f.write('{"params": {"fade": NaN}}')
+        cases = [
+            (["--set", "contrast=1e400"], {"contrast": biggest}),
+            (["--set", "contrast=-1e400"], {"contrast": -biggest}),
+            (["--set", "exposure=Infinity"], {"exposure": biggest}),
+            (["--set", "exposure=-Infinity"], {"exposure": -biggest}),
+            (["--set", "exposure=NaN"], "--set exposure: NaN is not a number"),
+            (["--look", look], "nan.json, fade: NaN is not a number"),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                result = support.film(self.clip, "--write-init", "-", *args)
+                if isinstance(expected, str):
+                    self.assertEqual(result.returncode, 1)
+                    self.assertRegex(result.stderr, f"^vesko-film: [^\n]*{expected}[^\n]*\n$")
+                    self.assertEqual(result.stdout, "")
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                message = json.loads(result.stdout, parse_constant=self.fail)
+                self.assertEqual(message["params"], expected)
+                frame = bytes(64 * 48 * 4)
+                self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
 
     def test_each_failure_is_one_line_and_leaves_no_file(self):
         work = self.out
@@ -186,6 +216,9 @@ class Filming(unittest.TestCase):
         existing = os.path.join(work, "existing.mp4")
         with open(existing, "w") as f:
             f.write("keep me")
+        typo_look = os.path.join(work, "typo.json")
+        with open(typo_look, "w") as f:
+            f.write('{"params": {"grain-iso": 800, "no-blom": true}}')
         empty_path = tempfile.mkdtemp(dir=work)
         no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
                   "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
@@ -216,6 +249,29 @@ class Filming(unittest.TestCase):
             ("encoder writes fewer frames", [self.clip, existing, "--overwrite",
                                              "--encoder-args", "-vf 'select=lt(n\\,5)'"], {},
              "the encoder wrote 5 frames of 24; nothing written"),
+            ("unknown extension", [self.clip, os.path.join(work, "out.xyz")], {},
+             r"OUTPUT .*out.xyz: .xyz is neither an image \(.jpeg, .jpg, .png, .tif, .tiff, "
+             r".webp\) nor a video container \(.3gp, "),
+            ("no extension", [self.clip, os.path.join(work, "out")], {},
+             "OUTPUT .*out has no extension; name the container"),
+            ("a preview named as a video", [self.clip, "--preview", out], {},
+             "--preview .*out.mp4: a preview is an image"),
+            ("a clip into an image", [self.clip, os.path.join(work, "out.png")], {},
+             "out.png is an image, which holds one frame: add --frames 1"),
+            ("unbalanced quote in --encoder-args", [self.clip, out, "--encoder-args", "-x 'a"],
+             {}, "--encoder-args \"-x 'a\": No closing quotation$"),
+            ("a file cut short", [self.make_cut_clip(), out], {},
+             r"cut.mp4 promises 75 frames from its header, \d\d were decoded; the file may be "
+             r"cut short \(--allow-short films what there is\)$"),
+            ("--write-init past the end", [self.clip, "--write-init", os.path.join(work, "i.json"),
+                                           "--start", "99"], {},
+             "clip.mp4 has no frames after --start 99"),
+            ("unknown setting", [self.clip, out, "--set", "grian-iso=800"], {},
+             r"unknown setting 'grian-iso' \(did you mean 'grain-iso'\?\)$"),
+            ("setting of the wrong type", [self.clip, out, "--set", "contrast=abc"], {},
+             "setting 'contrast' takes a number, not a string"),
+            ("unknown setting in a look file", [self.clip, out, "--look", typo_look], {},
+             r"look .*typo.json: unknown setting 'no-blom' \(did you mean 'no-bloom'\?\)"),
         ]
         self.make_odd_clip()
         before = listing(work)
@@ -228,6 +284,19 @@ class Filming(unittest.TestCase):
                 self.assertEqual(listing(work), before)
         with open(existing, "rb") as f:
             self.assertEqual(f.read(), b"keep me")
+
+    def make_cut_clip(self):
+        """75 frames by its header (at the front), the last tenth of the file missing."""
+        path = os.path.join(self.tmp.name, "cut.mp4")
+        if not os.path.exists(path):
+            whole = os.path.join(self.tmp.name, "whole.mp4")
+            support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "75",
+                           "-c:v", "libx264", "-movflags", "+faststart", whole)
+            with open(whole, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data[:len(data) * 9 // 10])
+        return path
 
     def make_odd_clip(self):
         path = os.path.join(self.tmp.name, "odd.mp4")
@@ -272,31 +341,37 @@ class Filming(unittest.TestCase):
         self.assertEqual(proc.wait(), 0, shown)
         self.assertRegex(shown.decode(), r"\rframe 24/24  [0-9.]+ fps")
 
-    def test_ctrl_c_stops_the_children_and_leaves_no_file(self):
+    def test_ctrl_c_and_sigterm_stop_the_children_at_once_and_leave_no_file(self):
         # Long enough (many tiny frames) to be still running when interrupted.
         long_clip = os.path.join(self.tmp.name, "long.mp4")
         support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=24", "-t", "300",
                        "-c:v", "libx264", "-preset", "ultrafast", long_clip)
-        output = os.path.join(self.out, "long.mp4")
-        proc = subprocess.Popen([sys.executable, support.FILM, long_clip, output],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True,
-                                env=dict(os.environ, VESKO_GPU=support.FILTER))
-        # Running: the encoder has opened the temporary file and all three children
-        # (decoder, filter, encoder) are there.
-        children = []
-        while not listing(self.out) or len(children) < 3:
-            self.assertIsNone(proc.poll(), proc.stderr)
-            time.sleep(0.02)
-            children = child_pids(proc.pid)
-        self.assertRegex(listing(self.out)[0], r"^\.long\.part-\d+\.mp4$")
-        proc.send_signal(signal.SIGINT)
-        _, err = proc.communicate()
-        self.assertEqual(proc.returncode, 130)
-        self.assertEqual(err, "vesko-film: interrupted; nothing written\n")
-        self.assertEqual(listing(self.out), [])
-        for pid in children:
-            self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
+        for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=stop.name):
+                out = tempfile.mkdtemp(dir=self.tmp.name)
+                output = os.path.join(out, "long.mp4")
+                proc = subprocess.Popen([sys.executable, support.FILM, long_clip, output],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, VESKO_GPU=support.FILTER))
+                # Running: the encoder has opened the temporary file and all three
+                # children (decoder, filter, encoder) are there.
+                children = []
+                while not listing(out) or len(children) < 3:
+                    self.assertIsNone(proc.poll(), proc.stderr)
+                    time.sleep(0.02)
+                    children = child_pids(proc.pid)
+                self.assertRegex(listing(out)[0], r"^\.long\.part-\d+\.mp4$")
+                sent = time.monotonic()
+                proc.send_signal(stop)
+                _, err = proc.communicate()
+                # No encoder is asked to finish a file that is then thrown away.
+                self.assertLess(time.monotonic() - sent, 1.0)
+                self.assertEqual(proc.returncode, status)
+                self.assertEqual(err, "vesko-film: interrupted; nothing written\n")
+                self.assertEqual(listing(out), [])
+                for pid in children:
+                    self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
 
 
 def child_pids(parent):
@@ -323,7 +398,17 @@ class Looks(unittest.TestCase):
         self.assertIn("grain-iso", documented)
         result = support.film("--looks")
         self.assertEqual(result.returncode, 0, result.stderr)
-        listed = dict(line.split(None, 1) for line in result.stdout.splitlines())
+        # A line per look, "NAME  DESCRIPTION", and an indented one of the settings that
+        # differ from the filter's defaults.
+        listed, shown = {}, {}
+        for line in result.stdout.splitlines():
+            if line.startswith(" "):
+                shown[name] = dict(word.split("=", 1) for word in line.split())
+            else:
+                name, description = line.split(None, 1)
+                listed[name] = description
+        defaults = {row["key"]: row["default"] for row in json.loads(subprocess.run(
+            [support.FILTER, "--settings"], capture_output=True, check=True).stdout)["settings"]}
         files = sorted(name[:-5] for name in os.listdir(LOOKS) if name.endswith(".json"))
         self.assertEqual(sorted(listed), files)
         self.assertGreaterEqual(len(files), 4)
@@ -334,6 +419,9 @@ class Looks(unittest.TestCase):
                     look = json.load(f)
                 self.assertEqual(set(look), {"description", "params"})
                 self.assertEqual(listed[name], look["description"])
+                differences = {key: json.dumps(value) for key, value in look["params"].items()
+                               if value != defaults[key]}
+                self.assertEqual(shown.get(name, {}), differences)
                 self.assertLessEqual(set(look["params"]), documented)
                 self.assertNotIn(look["params"], seen)
                 seen.append(look["params"])

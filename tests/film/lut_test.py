@@ -1,6 +1,8 @@
 """LUT import: .cube parsing and its errors, Hald CLUT images, resampling onto the
 filter's 33-point lattice, and what the filter makes of the imported tables."""
 import functools
+import json
+import math
 import os
 import subprocess
 import sys
@@ -91,6 +93,9 @@ class CubeFiles(unittest.TestCase):
              cube_text(4, affine_entry, '# made by hand\r\nTITLE "a look"\r\n\r\n')
              .replace("\n", "\r\n").replace("\r\r\n", "\r\n") + "# end\r\n\r\n",
              affine_entry),
+            ("tabs between the tokens",
+             cube_text(3, affine_entry).replace("LUT_3D_SIZE 3", "LUT_3D_SIZE\t3")
+             .replace(" ", "\t"), affine_entry),
             ("byte order mark, comment after a row",
              "\ufeff" + cube_text(2, affine_entry).replace("\n", "  # row\n", 3),
              affine_entry),
@@ -117,7 +122,9 @@ class CubeFiles(unittest.TestCase):
             path = os.path.join(work, "t.cube")
             with open(path, "w", newline="") as f:
                 f.write(cube_text(9, affine_entry).replace("\n", "\r\n"))
-            self.assert_table(vesko_lut.load(path), affine_entry)
+            loaded = vesko_lut.load(path)
+            self.assertEqual(loaded.size, 9)  # the file's own lattice
+            self.assert_table(vesko_lut.resample(loaded), affine_entry)
             with self.assertRaisesRegex(vesko_lut.LutError, "LUT file not found: .*missing"):
                 vesko_lut.load(os.path.join(work, "missing.cube"))
 
@@ -229,6 +236,69 @@ class TablesInTheFilter(unittest.TestCase):
         self.assertGreater(support.max_difference(shown, self.render()), 20)
 
 
+class AccuracyInTheFilter(unittest.TestCase):
+    """A table is interpolated on its own lattice: the filter's output is within a level
+    of exact trilinear interpolation of the file's points. A table beyond 64 points is
+    resampled onto 64 first, which adds its own small error."""
+
+    W, H = 32, 16
+    LUT_ONLY = {"no-color-settings": True, "no-halation": True, "no-aberration": True,
+                "no-bloom": True, "no-grain": True, "no-vignette": True,
+                "camera-shake-amount": 0}
+
+    @staticmethod
+    def steep(x, y, z):
+        # Rough from point to point, as a graded table is where it bends sharply: there
+        # interpolating a resampled table again is far from the file's own.
+        rough = 0.12 * math.sin(97 * x + 57 * y + 31 * z)
+        return (min(1.0, max(0.0, x ** 3 + 0.4 * z * (1 - x) ** 4 + rough)), (y * y + x) / 2,
+                min(1.0, max(0.0, (z ** 0.5) * (1 - 0.6 * x * y) - rough)))
+
+    @staticmethod
+    def trilinear(table, rgb):
+        n = table.size
+        pos = [min(max(v, 0.0), 1.0) * (n - 1) for v in rgb]
+        low = [min(int(p), n - 2) for p in pos]
+        frac = [p - i for p, i in zip(pos, low)]
+        out = [0.0, 0.0, 0.0]
+        for corner in range(8):
+            idx = [low[a] + (corner >> a & 1) for a in range(3)]
+            weight = 1.0
+            for a in range(3):
+                weight *= frac[a] if corner >> a & 1 else 1 - frac[a]
+            entry = table.entry(*idx)
+            for c in range(3):
+                out[c] += weight * entry[c]
+        return out
+
+    def test_within_a_level_of_the_files_own_lattice(self):
+        import random
+        rng = random.Random(7)
+        pixels = [(rng.randrange(256), rng.randrange(256), rng.randrange(256))
+                  for _ in range(self.W * self.H // 2)]
+        pixels += [(rng.randrange(40), rng.randrange(40), rng.randrange(60, 256))
+                   for _ in range(self.W * self.H // 2)]  # dark saturated blues
+        frame = bytes(v for p in pixels for v in (*p, 255))
+        # A 65-point table is resampled onto 64 points: within a level for a smooth table;
+        # a rough one moves by up to about half its change from point to point.
+        for size, entry in ((16, self.steep), (17, self.steep), (65, curved_entry)):
+            with self.subTest(size=size):
+                source = parsed(size, entry)
+                table = vesko_lut.for_filter(source)
+                self.assertEqual(table.size, min(size, 64))
+                message = {"width": self.W, "height": self.H, "params": self.LUT_ONLY,
+                           **vesko_lut.init_keys(table)}
+                with tempfile.TemporaryDirectory() as work:
+                    shown = support.run_filter(message, frame, work)
+                worst = 0
+                for i, p in enumerate(pixels):
+                    exact = self.trilinear(source, [v / 255 for v in p])
+                    for c in range(3):
+                        want = round(min(max(exact[c], 0.0), 1.0) * 255)
+                        worst = max(worst, abs(shown[4 * i + c] - want))
+                self.assertLessEqual(worst, 1)
+
+
 class CommandLine(unittest.TestCase):
     def test_prints_the_init_list(self):
         with tempfile.TemporaryDirectory() as work:
@@ -238,9 +308,10 @@ class CommandLine(unittest.TestCase):
             result = subprocess.run([sys.executable, os.path.join(support.TOOLS, "vesko_lut.py"), path],
                                     capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stderr)
-            values = [float(v) for v in result.stdout.strip("[]\n").split(",")]
-            self.assertEqual(len(values), 3 * 33 ** 3)
-            self.assertEqual(values[3 * 32:3 * 33], [1.0, 0.0, 0.0])
+            keys = json.loads(result.stdout)
+            self.assertEqual(keys["lut-size"], 2)  # the file's own lattice
+            self.assertEqual(keys["lut"][:6], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0])
+            self.assertEqual(len(keys["lut"]), 3 * 2 ** 3)
 
 
 if __name__ == "__main__":

@@ -64,12 +64,16 @@ def run_filter(message, frames, work):
     return result.stdout
 
 
-def film(*args, env=None, **kwargs):
-    """Runs vesko-film; returns the CompletedProcess with text output."""
+def film(*args, env=None, text=True, **kwargs):
+    """Runs vesko-film; returns the CompletedProcess, with text output unless `text` is
+    false (standard output then holds bytes, standard error is still text)."""
     full_env = dict(os.environ, VESKO_GPU=FILTER)
     full_env.update(env or {})
-    return subprocess.run([sys.executable, FILM, *args], capture_output=True, text=True,
-                          env=full_env, stdin=subprocess.DEVNULL, **kwargs)
+    result = subprocess.run([sys.executable, FILM, *args], capture_output=True, text=text,
+                            env=full_env, stdin=subprocess.DEVNULL, **kwargs)
+    if not text:
+        result.stderr = result.stderr.decode("utf-8", "replace")
+    return result
 
 
 def max_difference(a, b):

@@ -25,8 +25,8 @@
 //     split_tone(c, SplitToneParams)         alpha 1
 //     color_wheels(c, ColorWheelsParams)     alpha 1
 //     colorspace(c, ColorspaceParams)        alpha of c
-//     lut3d(c, lattice)                      alpha of c; lattice = 33^3 entries,
-//                                            entry r + 33 * (g + 33 * b)
+//     lut3d(c, lattice)                      alpha of c; lattice = N^3 entries,
+//                                            entry r + N * (g + N * b)
 //     threshold(c, ThresholdParams)          alpha 1
 //   Spatial, given the source image(s) and the pixel's uv:
 //     gaussian_blur(src, uv, BlurParams, Axis)        one texel per tap along the axis
@@ -279,11 +279,12 @@ inline Rgba colorspace(Rgba c, const ColorspaceParams& p) {
   return {f(c.r), f(c.g), f(c.b), c.a};
 }
 
-// Trilinear lookup on the 33^3 lattice, red along x, green along y, blue along z.
+// Trilinear lookup on an N^3 lattice (N from its entries), red along x, green along y,
+// blue along z.
 inline Rgba lut3d(Rgba c, const std::vector<Rgb>& lattice) {
   using namespace detail;
-  constexpr uint32_t kSize = 33;
-  const float lut_size = 33.0f;
+  const auto kSize = static_cast<uint32_t>(std::lround(std::cbrt(double(lattice.size()))));
+  const float lut_size = float(kSize);
   const float scale = (lut_size - 1.0f) / lut_size;
   const float offset = 1.0f / (2.0f * lut_size);
   const Taps t[3] = {taps(clamp01(c.r) * scale + offset, kSize), taps(clamp01(c.g) * scale + offset, kSize),

@@ -68,7 +68,7 @@ class FfmpegFrei0r(unittest.TestCase):
             with open(path, "w") as f:
                 f.write(CUBE)
             message = {"params": {"no-grain": True},
-                       "lut": vesko_lut.init_list(vesko_lut.load(path))}
+                       **vesko_lut.init_keys(vesko_lut.load(path))}
             params = hosts.ffmpeg_params(lut=path, settings={"no-grain": True})
             self.assert_same_as_filter(params, message, 32, 4, 1)
 

@@ -277,6 +277,38 @@ TEST(InitMessage, FirstFrameIsAnOptionalU32OfTheObjectForm) {
   }
 }
 
+TEST(InitMessage, LutSizeIsAnOptionalLatticeOfTheObjectForm) {
+  const std::string head = R"({"width": 1, "height": 2, "params": {}, )";
+  const std::vector<std::pair<std::string, uint32_t>> accepted = {
+      {R"({"width": 1, "height": 2, "params": {}})", 33},
+      {head + R"("lut-size": 2})", 2},
+      {head + R"("lut-size": 17, "lut": null})", 17},
+      {head + R"("lut-size": 64})", 64},
+      {"[1, 2, {}, null]", 33},
+  };
+  for (const auto& [text, lut_size] : accepted) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_ok(text).lut_size, lut_size);
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {head + R"("lut-size": 1})",
+       "invalid value: integer `1`, expected a lattice size from 2 to 64 at line 1 column 53"},
+      {head + R"("lut-size": 65})",
+       "invalid value: integer `65`, expected a lattice size from 2 to 64 at line 1 column 54"},
+      {head + R"("lut-size": -3})",
+       "invalid value: integer `-3`, expected a lattice size from 2 to 64 at line 1 column 54"},
+      {head + R"("lut-size": 16.5})",
+       "invalid type: floating point `16.5`, expected a lattice size from 2 to 64 at line 1 column 56"},
+      {head + R"("lut-size": "17"})",
+       "invalid type: string \"17\", expected a lattice size from 2 to 64 at line 1 column 56"},
+      {head + R"("lut-size": 17, "lut-size": 17})", "duplicate field `lut-size` at line 1 column 66"},
+  };
+  for (const auto& [text, expected] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_error(text), expected);
+  }
+}
+
 TEST(InitMessage, ParamsKeepEveryJsonValue) {
   const InitMessage msg = init_ok(
       R"({"width": 1, "height": 1, "params": {"bloom-amount": 0.5, "bloom-amount": 0.75,

@@ -11,10 +11,10 @@ namespace {
 
 TEST(RendererInputs, FrameSizeAndLutLengthAreCheckedFirst) {
   const std::vector<float> short_lut(kLutTexels * 3 - 1), exact_lut(kLutTexels * 3),
-      longer_lut(kLutTexels * 3 + 1), empty_lut;
+      longer_lut(kLutTexels * 3 + 1), empty_lut, lut17(17 * 17 * 17 * 3), lut64(64 * 64 * 64 * 3);
   struct Case {
     uint32_t w, h;
-    const std::vector<float>* lut;
+    LutInput lut;
     const char* message;  // null when accepted
   } cases[] = {
       {1, 1, nullptr, nullptr},
@@ -28,6 +28,18 @@ TEST(RendererInputs, FrameSizeAndLutLengthAreCheckedFirst) {
       {4, 4, &short_lut,
        "Invalid LUT: 107810 values hold 35936 complete RGB triples, a 33x33x33 table needs 35937"},
       {4, 4, &empty_lut, "Invalid LUT: 0 values hold 0 complete RGB triples, a 33x33x33 table needs 35937"},
+      // Another lattice ("lut-size") needs its own number of triples.
+      {4, 4, {&lut17, 17}, nullptr},
+      {4, 4, {&lut64, 64}, nullptr},
+      {4, 4, {&lut17, 2}, nullptr},
+      {4,
+       4,
+       {&lut17, 18},
+       "Invalid LUT: 14739 values hold 4913 complete RGB triples, a 18x18x18 table needs 5832"},
+      {4,
+       4,
+       {&exact_lut, 64},
+       "Invalid LUT: 107811 values hold 35937 complete RGB triples, a 64x64x64 table needs 262144"},
   };
   for (const Case& c : cases) {
     std::optional<std::string> problem = check_renderer_inputs(c.w, c.h, c.lut);

@@ -97,9 +97,9 @@ class Studio:
             raise Refused(400, '"index" must be a frame number')
         if not 0 <= index < self.clip.frames:
             raise Refused(422, f"no frame {index}; the clip has {self.clip.frames}")
+        lut_keys = self._lut[2] if self._lut else '"lut": null'
         init = (f'{{"width": {self.clip.preview_width}, "height": {self.clip.preview_height}, '
-                f'"params": {json.dumps(self._params(request), sort_keys=True)}, '
-                f'"lut": {self._lut[2] if self._lut else "null"}}}')
+                f'"params": {json.dumps(self._params(request), sort_keys=True)}, {lut_keys}}}')
         try:
             return self._previews.render(index, init)
         except PreviewError as e:
@@ -120,10 +120,11 @@ class Studio:
         with open(path, "wb") as f:
             f.write(data)
         try:
-            values = vesko_lut.init_list(vesko_lut.load(path, self._ffmpeg, self._ffprobe))
+            # The LUT on its own lattice, as vesko-film gives it to the filter.
+            keys = vesko_lut.init_keys(vesko_lut.load(path, self._ffmpeg, self._ffprobe))
         except vesko_lut.LutError as e:
             raise Refused(422, str(e).replace(path, name)) from None
-        self._lut = (name, path, json.dumps(values))
+        self._lut = (name, path, json.dumps(keys)[1:-1])  # "lut": [...] and any "lut-size"
         return {"lut": name}
 
     def _film_arguments(self, request):

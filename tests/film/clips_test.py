@@ -1,0 +1,192 @@
+"""Clips of every common kind, each filmed as a new user would, in one table: what each
+kind must come out as."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import support
+
+SIZE = 64 * 48 * 4
+
+
+def packet_times(path, kind="v"):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
+                          "packet=pts_time", "-of", "csv=p=0", path],
+                         capture_output=True, text=True, check=True).stdout
+    return sorted(float(t) for t in out.split())
+
+
+def make_vfr(path):
+    """60 frames over 3 s: at 25 per second with two pauses of 0.3 s (as a camera that
+    drops frames writes them), with 3 s of sound."""
+    video = path + ".video.mp4"
+    support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
+                   "-vf", "select='not(mod(n\\,40))',"
+                   "setpts='(N*0.04+0.3*gte(N\\,20)+0.3*gte(N\\,40))/TB'",
+                   "-frames:v", "60", "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
+                   "-video_track_timescale", "1000", "-c:v", "libx264", video)
+    support.ffmpeg("-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=3",
+                   "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "aac", path)
+    os.unlink(video)
+
+
+class ClipKinds(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def clip(self, name, make):
+        path = os.path.join(self.tmp.name, name)
+        if not os.path.exists(path):
+            make(path)
+            self.assertTrue(os.path.exists(path), name)
+        return path
+
+    def same_timing(self, source, output):
+        """Frame for frame the source's times (Matroska keeps milliseconds), and the
+        sound as long as the picture."""
+        got, want = packet_times(output), packet_times(source)
+        self.assertEqual(len(got), len(want))
+        shift = got[0] - want[0]
+        self.assertLessEqual(max(abs(g - w - shift) for g, w in zip(got, want)), 0.0011)
+        info = support.probe(output)
+        video, audio = support.stream(info, "video"), support.stream(info, "audio")
+        picture = float(video.get("duration") or info["format"]["duration"])
+        if audio.get("duration"):
+            self.assertAlmostEqual(float(audio["duration"]), picture, delta=0.1)
+
+    def stream_is(self, output, **expected):
+        info = support.probe(output)
+        video = support.stream(info, "video")
+        self.assertEqual({k: video.get(k) for k in expected}, expected)
+        return info
+
+    def same_frames_as(self, output, *options, source=None):
+        """The frames of `output` are those of a lossless film with `options`."""
+        reference = os.path.join(tempfile.mkdtemp(dir=self.tmp.name), "lossless.mkv")
+        result = support.film(source or self.plain, reference, "--codec", "ffv1",
+                              "--pix-fmt", "bgr0", *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(support.decode(output), support.decode(reference))
+
+    def streams(self, output):
+        return {s["codec_type"]: s["codec_name"] for s in support.probe(output)["streams"]}
+
+    def test_clip_kinds(self):
+        vfr = self.clip("vfr.mp4", make_vfr)
+        self.plain = self.clip("plain.mp4", lambda p: support.make_clip(p, frames=4, audio=False))
+        photo = self.clip("photo.png", lambda p: support.ffmpeg(
+            "-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", p))
+        # An MPEG-TS whose only key frame is the first: a seek lands on no frame.
+        one_key = self.clip("one-key.ts", lambda p: support.ffmpeg(
+            "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "2", "-c:v", "libx264",
+            "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", p))
+        one_key_whole = self.clip("one-key-whole.mkv", lambda p: support.film(
+            one_key, p, "--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200"))
+        pcm_mov = self.clip("pcm.mov", lambda p: support.make_clip(
+            p, frames=6, extra=("-c:a", "pcm_s16le")))
+        with_words = self.clip("words.mp4", self.make_mov_text)
+        lossless = ["--codec", "ffv1", "--pix-fmt", "bgr0", "--set", "grain-iso=3200"]
+        interlaced = self.clip("interlaced.mp4", lambda p: support.make_clip(
+            p, frames=4, audio=False, extra=("-flags", "+ildct+ilme", "-x264-params", "tff=1")))
+        dashed = self.clip("-dashed.mp4", lambda p: shutil.copyfile(self.plain, p))
+
+        def frames_of_whole(first, last):
+            return lambda out, _: self.assertEqual(
+                support.decode(out), support.decode(one_key_whole)[first * SIZE:last * SIZE])
+
+        def notes(*expected):
+            return lambda result: self.assertEqual(
+                result.stderr, "".join(f"vesko-film: note: {n}\n" for n in expected))
+
+        cases = [
+            # name, input, output name, options, check(output, result)
+            ("variable frame rate", vfr, "vfr.mp4", [],
+             lambda out, _: self.same_timing(vfr, out)),
+            ("variable frame rate, 3 chunks", vfr, "vfr-chunks.mkv", ["--chunks", "3"],
+             lambda out, _: self.same_timing(vfr, out)),
+            ("RGB output is tagged RGB", self.plain, "rgb.mkv",
+             ["--codec", "libx264rgb", "--pix-fmt", "rgb24", "--crf", "0"],
+             lambda out, _: (self.stream_is(out, pix_fmt="gbrp", color_space="gbr",
+                                            color_range="pc"),
+                             self.same_frames_as(out))),
+            ("YUV output is tagged BT.709", self.plain, "yuv.mp4", [],
+             lambda out, _: self.stream_is(out, pix_fmt="yuv420p", color_space="bt709",
+                                           color_range="tv")),
+            ("a still gives a still", photo, "still.png", [],
+             lambda out, _: (self.stream_is(out, codec_name="png", width=64, height=48,
+                                            nb_read_packets="1"),
+                             self.same_frames_as(out, source=photo))),
+            ("a frame of a clip as JPEG", self.plain, "frame.jpg", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="mjpeg", nb_read_packets="1")),
+            ("a frame of a clip as TIFF", self.plain, "frame.tif", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="tiff", nb_read_packets="1")),
+            ("a frame of a clip as WebP", self.plain, "frame.webp", ["--frames", "1"],
+             lambda out, _: self.stream_is(out, codec_name="webp")),
+            ("one key frame: a part", one_key, "part.mkv",
+             ["--start", "1.2", "--frames", "10", *lossless], frames_of_whole(30, 40)),
+            ("one key frame: 3 chunks", one_key, "chunks.mkv", ["--chunks", "3", *lossless],
+             frames_of_whole(0, 50)),
+            ("one key frame: a preview", one_key, "--preview", ["still.png"],
+             lambda out, _: self.stream_is(out, codec_name="png", width=128)),
+            ("PCM from a MOV into MP4", pcm_mov, "pcm.mp4", [],
+             lambda out, result: (self.assertEqual(self.streams(out)["audio"], "aac"),
+                                  notes("pcm_s16le audio is converted to aac, which .mp4 holds "
+                                        "(--audio copy|CODEC|none to choose)")(result))),
+            ("AAC and mov_text into WebM", with_words, "words.webm", [],
+             lambda out, result: (self.assertEqual(
+                 self.streams(out), {"video": "vp9", "audio": "opus", "subtitle": "webvtt"}),
+                 notes("aac audio is converted to opus, which .webm holds (--audio "
+                       "copy|CODEC|none to choose)",
+                       "mov_text subtitles are converted to webvtt, which .webm holds")(result))),
+            ("mov_text into MKV", with_words, "words.mkv", [],
+             lambda out, _: self.assertEqual(
+                 self.streams(out), {"video": "h264", "audio": "aac", "subtitle": "subrip"})),
+            ("--audio none --no-subtitles", with_words, "bare.mp4",
+             ["--audio", "none", "--no-subtitles"],
+             lambda out, _: self.assertEqual(self.streams(out), {"video": "h264"})),
+            ("--audio CODEC", pcm_mov, "opus.mkv", ["--audio", "libopus"],
+             lambda out, _: self.assertEqual(self.streams(out)["audio"], "opus")),
+            ("--encoder-args -an, without =", pcm_mov, "no-sound.mkv", ["--encoder-args", "-an"],
+             lambda out, _: self.assertEqual(self.streams(out), {"video": "h264"})),
+            ("interlaced", interlaced, "interlaced.mp4", [],
+             lambda out, result: notes("interlaced.mp4 is interlaced; it is filmed frame by "
+                                       "frame as progressive")(result)),
+            ("a name starting with -, after --", dashed, "-dashed-out.mp4", [],
+             lambda out, _: self.stream_is(out, nb_read_packets="4")),
+        ]
+        for name, source, output_name, options, check in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.tmp.name)
+                # Names relative to the clips' folder, as typed there ("-dashed.mp4").
+                def typed(path):
+                    return os.path.relpath(path, self.tmp.name)
+
+                if output_name == "--preview":
+                    output = os.path.join(folder, options[0])
+                    options, names = ["--preview", typed(output)], [typed(source)]
+                else:
+                    output = os.path.join(folder, output_name)
+                    names = [typed(source), typed(output)]
+                result = support.film("--quiet", *options, "--", *names, cwd=self.tmp.name)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                check(output, result)
+
+    def make_mov_text(self, path):
+        words = path + ".srt"
+        with open(words, "w") as f:
+            f.write("1\n00:00:00,050 --> 00:00:00,200\nHello\n\n")
+        plain = path + ".plain.mp4"
+        support.make_clip(plain, frames=6)
+        support.ffmpeg("-i", plain, "-i", words, "-map", "0", "-map", "1", "-c", "copy",
+                       "-c:s", "mov_text", path)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,118 @@
+"""decode | filter | encode for one range of frames: what a film, a preview, a chunk and
+the join of the chunks all run.
+
+The decoder writes the frames as raw RGBA in Matroska (mkv), which keeps their time
+stamps. A feeding thread reads that stream, hands each frame to the filter and queues
+the bytes around the frames; this thread takes the queue in order, swaps in each
+filtered frame as the filter returns it, and writes the stream on to the encoder."""
+import queue
+import subprocess
+import threading
+
+from . import mkv
+from .errors import FilmError
+
+DONE = ("done", None)
+
+
+def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress):
+    """Runs `decoders` (commands, one after the other: the later ones' clusters follow
+    the first one's head) -> `filter_cmd` (or no filter) -> `sink`, a Popen taking the
+    Matroska stream on its standard input, or a list that collects the frames. Returns
+    the number of frames passed on; raises FilmError naming the child that failed."""
+    pieces = queue.Queue(maxsize=64)
+    flt = None
+    if filter_cmd is not None:
+        flt = children.start("filter", filter_cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    stopping = threading.Event()
+    feeder = threading.Thread(target=feed, daemon=True,
+                              args=(children, frame_size, decoders, flt, pieces, stopping))
+    feeder.start()
+    done = 0
+    finished = False
+    try:
+        while True:
+            kind, data = pieces.get()
+            if kind == "done":
+                break
+            if kind == "error":
+                raise data
+            if kind == "frame":
+                data = data if flt is None else read_frame(flt.stdout, frame_size)
+                if data is None:
+                    break  # the filter stopped: its status says why
+                done += 1
+                progress.update(done)
+                if isinstance(sink, list):
+                    sink.append(data)
+                    continue
+            if not isinstance(sink, list):
+                sink.stdin.write(data)
+        finished = True
+    except (BrokenPipeError, ValueError):  # the encoder has gone
+        stopping.set()
+        children.stop()
+        raise FilmError(f"encoding failed: {children.message('encode')}") from None
+    finally:
+        if not finished:  # a failure or Ctrl-C: every child ends now, the feeder with them
+            stopping.set()
+            children.stop()
+        while feeder.is_alive():  # a feeder blocked on a full queue must see its end
+            try:
+                pieces.get(timeout=0.05)
+            except queue.Empty:
+                pass
+    if flt is not None:
+        flt.wait()
+        if flt.returncode != 0:
+            children.stop()
+            raise FilmError(f"vesko-gpu: {children.message('filter')}")
+    for number, _ in enumerate(decoders):
+        name = f"decode {number}"
+        if children.status(name) not in (0, None):  # None: never started
+            children.stop()
+            raise FilmError(f"decoding failed: {children.message(name)}")
+    return done
+
+
+def feed(children, frame_size, decoders, flt, pieces, stopping):
+    """The feeding thread: each decoder's stream in turn, frames to the filter (or into
+    the queue when there is none), the rest into the queue; no new decoder once
+    `stopping` is set."""
+    try:
+        for number, command in enumerate(decoders):
+            if stopping.is_set():
+                break
+            dec = children.start(f"decode {number}", command, stdout=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL)
+            for kind, data in mkv.pieces(dec.stdout, frame_size, from_first_cluster=number > 0):
+                if kind == "frame" and flt is not None:
+                    flt.stdin.write(data)
+                    data = None
+                pieces.put((kind, data))
+            dec.wait()
+            if dec.returncode != 0:
+                break
+        if flt is not None:
+            flt.stdin.close()
+        pieces.put(DONE)
+    except (BrokenPipeError, ValueError, OSError):
+        pieces.put(DONE)  # the filter or the run has stopped; the statuses say why
+    except FilmError as e:
+        pieces.put(("error", e))
+
+
+def read_frame(stream, frame_size):
+    frame = stream.read(frame_size)
+    return frame if len(frame) == frame_size else None
+
+
+def finish_encoder(children, encoder, what="encoding"):
+    """Tells the encoder that the frames are all in and waits for it to write its file."""
+    try:
+        encoder.stdin.close()
+    except BrokenPipeError:
+        pass  # the encoder has gone: its status says why
+    encoder.wait()
+    if encoder.returncode != 0:
+        raise FilmError(f"{what} failed: {children.message('encode')}")
