@@ -28,6 +28,14 @@ vesko_renderer* vesko_create(const char* init_json, size_t length, char** error)
 int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output,
                  uint32_t frame, char** error);
 
+/* Gives a renderer the settings and LUT of another init message for the same frame
+ * size. The GPU device and every compiled program the new settings still use are
+ * kept, so changing values alone (a slider moving) is far cheaper than a new renderer.
+ * Returns 0, or -1 with *error set as above ("the frame size must stay WxH, ..." when
+ * the size differs); after a failure the renderer keeps its old settings, unless the
+ * error came from the GPU. */
+int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error);
+
 /* The frame size the renderer was made for. */
 uint32_t vesko_width(const vesko_renderer* renderer);
 uint32_t vesko_height(const vesko_renderer* renderer);

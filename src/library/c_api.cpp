@@ -61,6 +61,28 @@ vesko_renderer* vesko_create(const char* init_json, size_t length, char** error)
   return made;
 }
 
+int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error) {
+  if (error) *error = nullptr;
+  if (!renderer) {
+    set_error(error, "vesko_update: the renderer must not be NULL");
+    return -1;
+  }
+  bool changed = false;
+  const bool done = guarded(error, [&] {
+    const std::string_view text(init_json ? init_json : "", init_json ? length : 0);
+    if (!vesko::is_valid_utf8(text)) {
+      set_error(error, "Failed to parse init JSON: stream did not contain valid UTF-8");
+      return;
+    }
+    if (auto failure = renderer->filter->change_settings(text)) {
+      set_error(error, *failure);
+      return;
+    }
+    changed = true;
+  });
+  return done && changed ? 0 : -1;
+}
+
 int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output, uint32_t frame,
                  char** error) {
   if (error) *error = nullptr;

@@ -29,6 +29,21 @@ std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std:
 
 FrameFilter::~FrameFilter() = default;
 
+std::optional<std::string> FrameFilter::change_settings(std::string_view init_text) {
+  std::string error;
+  std::optional<InitMessage> message = parse_init_message(init_text, error);
+  if (!message) return "Failed to parse init JSON: " + error;
+  if (message->width != width_ || message->height != height_) {
+    return "the frame size must stay " + std::to_string(width_) + "x" + std::to_string(height_) + ", not " +
+           std::to_string(message->width) + "x" + std::to_string(message->height);
+  }
+  const LutInput lut(message->lut ? &*message->lut : nullptr, message->lut_size);
+  if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return problem;
+  renderer_->change_settings(message->params, lut);
+  first_frame_ = message->first_frame;
+  return std::nullopt;
+}
+
 uint8_t* FrameFilter::frame_input() const { return renderer_->frame_input(); }
 
 void FrameFilter::render(const uint8_t* input, uint32_t frame, const FrameWriter& write) {

@@ -4,6 +4,7 @@
 // exits: failures come back as the texts vesko-gpu prints, or as GpuError.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,6 +29,11 @@ class FrameFilter {
   size_t frame_bytes() const { return size_t{width_} * height_ * 4; }
   // The counter of the first frame of a run: the init message's "first-frame", or 1.
   uint32_t first_frame() const { return first_frame_; }
+
+  // Takes the settings, LUT and "first-frame" of another init message for frames of
+  // the same size, keeping the GPU device and the programs still in use. The error is
+  // create's, or a message that the size must stay; the filter is then unchanged.
+  std::optional<std::string> change_settings(std::string_view init_text);
 
   // Where the next input frame may be put to save a copy (pass it back to render), or
   // null when it must be handed over from elsewhere.

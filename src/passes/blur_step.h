@@ -33,6 +33,7 @@ class BlurPrograms {
     gpu::ComputePipeline pipeline;
   };
   const Program& get(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format);
+  size_t size() const { return programs_.size(); }
 
  private:
   std::vector<std::unique_ptr<Program>> programs_;

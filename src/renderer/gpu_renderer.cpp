@@ -63,10 +63,12 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->width_ = width;
   r->height_ = height;
   r->frame_index_ = frame_index;
+  r->fusion_ = fusion;
   r->plan_ = plan_frame(r->params_, lut.values != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
 
-  r->create_textures(lut);
+  r->create_textures();
+  r->create_lut(lut);
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
   r->vertex_ = create_vertex_module(r->gpu_.device.get());
@@ -78,7 +80,30 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   return r;
 }
 
-void GpuRenderer::create_textures(LutInput lut) {
+// Programs compiled for earlier settings are kept for a return to them, up to this many;
+// past it they are all let go, so a long look session does not grow without bound.
+constexpr size_t kMaxKeptPrograms = 64;
+
+void GpuRenderer::change_settings(const Params& params, LutInput lut) {
+  gpu_.fault->check();
+  encoded_.clear();  // their bind groups name the record buffers and the LUT replaced here
+  uniforms_.clear();
+  if (pipelines_.size() + blur_programs_.size() > kMaxKeptPrograms) {
+    pipelines_.clear();
+    layouts_.clear();
+    pipeline_keys_.clear();
+    blur_programs_ = BlurPrograms();
+  }
+  params_ = params;
+  plan_ = plan_frame(params_, lut.values != nullptr);
+  gpu_passes_ = map_to_gpu_passes(plan_, fusion_);
+  create_lut(lut);
+  create_uniforms();
+  records_written_ = false;
+  gpu_.fault->check();
+}
+
+void GpuRenderer::create_textures() {
   WGPUDevice device = gpu_.device.get();
   const uint32_t half_w = half_size(width_), half_h = half_size(height_);
   auto make = [&](Texture role, const char* label, uint32_t w, uint32_t h, WGPUTextureFormat format,
@@ -97,10 +122,15 @@ void GpuRenderer::create_textures(LutInput lut) {
   make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
   make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
   make(Texture::Output, nullptr, width_, height_, WGPUTextureFormat_RGBA8Unorm, kWorkUsage);
+}
 
+void GpuRenderer::create_lut(LutInput lut) {
+  WGPUDevice device = gpu_.device.get();
+  const auto i = static_cast<size_t>(Texture::Lut);
+  views_[i] = {};
+  textures_[i] = {};
   if (lut.values) {
     std::vector<uint16_t> texels = lut_texels(*lut.values, lut.size);
-    const auto i = static_cast<size_t>(Texture::Lut);
     const uint32_t n = lut.size;
     textures_[i] =
         create_texture(device, {"input-lut", n, n, n, WGPUTextureDimension_3D, WGPUTextureFormat_RGBA16Float,

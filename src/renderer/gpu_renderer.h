@@ -55,6 +55,13 @@ class GpuRenderer {
                                                                         uint32_t frame_index = 0,
                                                                         Fusion fusion = Fusion::Fused);
 
+  // Gives the renderer other settings and another LUT (or none) for frames of the same
+  // size. The device, the frame buffers and every compiled program the new chain still
+  // uses are kept, so a change of values alone, such as a slider moving, compiles
+  // nothing; the passes are built again on the next frame. The inputs must have passed
+  // check_renderer_inputs.
+  void change_settings(const Params& params, LutInput lut);
+
   // Processes one frame of width x height x 4 bytes and hands the result, same
   // layout, to `write` before returning. A GPU failure throws GpuError before
   // anything is written, and again on every later frame.
@@ -78,7 +85,8 @@ class GpuRenderer {
   GpuRenderer() = default;
   void run_frame(const uint8_t* frame, const FrameWriter& write);
   struct EncodedPass;
-  void create_textures(LutInput lut);
+  void create_textures();
+  void create_lut(LutInput lut);
   void create_uniforms();
   void create_passes();
   EncodedPass fragment_pass(const GpuPass& g);
@@ -113,6 +121,7 @@ class GpuRenderer {
   std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking
   uint32_t width_ = 0, height_ = 0, padded_row_ = 0;
   uint32_t frame_index_ = 0;
+  Fusion fusion_ = Fusion::Fused;
   bool records_written_ = false;
   std::vector<Pass> plan_;
   std::vector<GpuPass> gpu_passes_;

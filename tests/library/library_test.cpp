@@ -130,6 +130,47 @@ TEST(Library, TheFrameCounterAloneDecidesGrainAndShake) {
   EXPECT_EQ(in_place, third);
 }
 
+// One renderer taken through a run of changes, as the studio moves sliders, gives each
+// time the bytes of a renderer made afresh with those settings: values only, an effect
+// switched off and on, a LUT of its own lattice added and taken away. A change of size
+// is refused and leaves the settings as they were.
+TEST(Library, UpdatedSettingsGiveTheFramesOfAFreshRenderer) {
+  const std::string lut2 = R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
+  const std::string steps[] = {
+      R"({"width": 8, "height": 4, "params": {"exposure": 0.5, "grain-iso": 800}})",
+      R"({"width": 8, "height": 4, "params": {"exposure": -0.3, "grain-iso": 800}})",
+      R"({"width": 8, "height": 4, "params": {"exposure": -0.3, "no-grain": true, "bloom-radius": 3}})",
+      R"({"width": 8, "height": 4, "params": {"exposure": -0.3}, )" + lut2 + "}",
+      R"({"width": 8, "height": 4, "params": {"gamma-r": 1.2}})",
+  };
+  const Frame input = pattern(8, 4, 5);
+  Created kept;
+  create(steps[0], kept);
+  ASSERT_TRUE(kept.renderer) << kept.error;
+  for (const std::string& step : steps) {
+    SCOPED_TRACE(step);
+    char* error = nullptr;
+    std::string text;
+    const int status = vesko_update(kept.renderer, step.data(), step.size(), &error);
+    take_error(error, text);
+    ASSERT_EQ(status, 0) << text;
+    Created fresh;
+    create(step, fresh);
+    ASSERT_TRUE(fresh.renderer) << fresh.error;
+    EXPECT_EQ(render(kept.renderer, input, 7), render(fresh.renderer, input, 7));
+  }
+
+  const std::string resized = R"({"width": 4, "height": 4, "params": {}})";
+  char* error = nullptr;
+  std::string text;
+  EXPECT_EQ(vesko_update(kept.renderer, resized.data(), resized.size(), &error), -1);
+  take_error(error, text);
+  EXPECT_EQ(text, "the frame size must stay 8x4, not 4x4");
+  Created last;
+  create(steps[4], last);
+  EXPECT_EQ(render(kept.renderer, input, 9), render(last.renderer, input, 9));
+}
+
 TEST(Library, MisuseIsAnErrorNotACrash) {
   char* error = nullptr;
   uint8_t byte = 0;

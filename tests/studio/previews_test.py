@@ -1,6 +1,6 @@
 """The studio's preview queue with a stand-in library that records what it is asked:
-requests that arrive while one renders fold into the latest, and the renderer is made
-again only when the init message changes."""
+requests that arrive while one renders fold into the latest, and one renderer is kept
+and given new settings, made again only when it cannot take them."""
 import os
 import sys
 import threading
@@ -18,26 +18,33 @@ class Clip:
 
 
 class SlowLibrary:
-    """Renders in `seconds`, answering with the init text and the counter."""
+    """Renders in `seconds`, answering with the init text and the counter. A handle is
+    a list holding its renderer's init text; texts starting "size" stand for another
+    frame size, which a renderer cannot take."""
 
     def __init__(self, seconds=0.5):
-        self.seconds, self.created, self.destroyed, self.rendered = seconds, [], [], []
+        self.seconds, self.created, self.updated, self.destroyed = seconds, [], [], []
         self.started = threading.Event()
 
     def create(self, init_text):
         if init_text == "refused":
             raise PreviewError("Failed to parse init JSON: refused")
         self.created.append(init_text)
-        return init_text
+        return [init_text]
+
+    def update(self, handle, init_text):
+        if init_text == "refused" or init_text.startswith("size"):
+            raise PreviewError("the frame size must stay")
+        self.updated.append(init_text)
+        handle[0] = init_text
 
     def render(self, handle, frame, counter):
         self.started.set()
         time.sleep(self.seconds)
-        self.rendered.append((handle, counter))
-        return f"{handle}@{counter}".encode()
+        return f"{handle[0]}@{counter}".encode()
 
     def destroy(self, handle):
-        self.destroyed.append(handle)
+        self.destroyed.append(handle[0])
 
 
 class PreviewsTest(unittest.TestCase):
@@ -62,13 +69,20 @@ class PreviewsTest(unittest.TestCase):
         for thread in [first] + later:
             thread.join(5)
         self.assertEqual(results, {"first": b"a@1", "second": None, "third": b"c@1"})
-        self.assertEqual(self.library.created, ["a", "c"])  # "b" was never made
-        self.assertEqual(self.library.destroyed, ["a"])
+        self.assertEqual(self.library.created, ["a"])
+        self.assertEqual(self.library.updated, ["c"])  # "b" was never rendered
+        self.assertEqual(self.library.destroyed, [])
 
     def test_renderer_kept_while_only_the_frame_changes(self):
         self.assertEqual(self.previews.render(3, "a"), b"a@4")  # a film counts from 1
         self.assertEqual(self.previews.render(7, "a"), b"a@8")
         self.assertEqual(self.library.created, ["a"])
+
+    def test_a_renderer_that_cannot_take_the_settings_is_made_anew(self):
+        self.library.seconds = 0
+        self.assertEqual(self.previews.render(0, "a"), b"a@1")
+        self.assertEqual(self.previews.render(0, "size 2"), b"size 2@1")
+        self.assertEqual((self.library.created, self.library.destroyed), (["a", "size 2"], ["a"]))
 
     def test_refused_settings_come_back_as_the_filters_message(self):
         with self.assertRaisesRegex(PreviewError, "refused"):

@@ -1,8 +1,9 @@
 """Filtered previews, rendered in this process through libvesko.
 
-One worker thread renders. The renderer is kept between previews while the init
-message (frame size, settings, LUT) stays the same, so stepping through frames only
-renders; a change of settings makes a new one. A request that arrives while a preview
+One worker thread renders. One renderer is kept between previews: stepping through
+frames only renders, and a change of settings or LUT is given to the same renderer
+(vesko_update), which keeps its GPU device and every compiled program the new settings
+still use; only a change of frame size, or settings it refuses, makes a new one. A request that arrives while a preview
 renders replaces any request still waiting, so a run of slider moves renders the
 first and the latest and nothing in between."""
 import ctypes
@@ -24,6 +25,8 @@ class Library:
         lib.vesko_render.restype = ctypes.c_int
         lib.vesko_render.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
                                      ctypes.c_uint32, error_out]
+        lib.vesko_update.restype = ctypes.c_int
+        lib.vesko_update.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, error_out]
         lib.vesko_destroy.argtypes = [ctypes.c_void_p]
         lib.vesko_settings_json.restype = ctypes.c_char_p
         lib.vesko_free_string.argtypes = [ctypes.c_void_p]
@@ -45,6 +48,12 @@ class Library:
         if not handle:
             raise self._failure(error)
         return handle
+
+    def update(self, handle, init_text):
+        data = init_text.encode()
+        error = ctypes.c_void_p()
+        if self._lib.vesko_update(handle, data, len(data), ctypes.byref(error)) != 0:
+            raise self._failure(error)
 
     def render(self, handle, frame, counter):
         output = ctypes.create_string_buffer(len(frame))
@@ -108,8 +117,6 @@ class Previews:
                     return
                 ticket, index, init_text = self._waiting
                 self._waiting, self._rendering = None, ticket
-            # A renderer that other settings replace goes once the preview has gone out.
-            replaced = self._detach_unless(init_text)
             try:
                 result = (self._render(index, init_text), None)
             except PreviewError as e:
@@ -120,19 +127,23 @@ class Previews:
                 self._results[ticket] = result
                 self._rendering = None
                 self._changed.notify_all()
-            if replaced is not None:
-                self._library.destroy(replaced)
 
-    def _detach_unless(self, init_text):
-        """Lets go of the renderer unless it was made for `init_text`; returns it."""
-        if self._renderer is None or self._renderer[0] == init_text:
-            return None
-        replaced, self._renderer = self._renderer[1], None
-        return replaced
+    def _renderer_for(self, init_text):
+        """The kept renderer, given `init_text`'s settings if it had others; a new one
+        when there is none or it cannot take them (another frame size, say)."""
+        if self._renderer is not None and self._renderer[0] != init_text:
+            handle, self._renderer = self._renderer[1], None
+            try:
+                self._library.update(handle, init_text)
+                self._renderer = (init_text, handle)
+            except PreviewError:
+                self._library.destroy(handle)
+        if self._renderer is None:
+            self._renderer = (init_text, self._library.create(init_text))
+        return self._renderer[1]
 
     def _render(self, index, init_text):
         frame = self._clip.frame(index)
-        if self._renderer is None:
-            self._renderer = (init_text, self._library.create(init_text))
+        handle = self._renderer_for(init_text)
         # A film counts its frames from 1: the preview's grain and shake are the film's.
-        return self._library.render(self._renderer[1], frame, index + 1)
+        return self._library.render(handle, frame, index + 1)
