@@ -33,9 +33,11 @@ class MeltFrei0r(unittest.TestCase):
                         f"display_aspect_den={HEIGHT}\nframe_rate_num=25\nframe_rate_den=1\n"
                         "colorspace=709\n")
             # MLT reads a NUT file's length one frame short; the clip's length is given.
+            # real_time=0 renders every frame in the consumer's own thread: by default
+            # the consumer drops (repeats) frames that come late, as on a busy machine.
             command = ["melt", "-silent", "-profile", profile, clip, f"length={FRAMES}",
                        f"out={FRAMES - 1}", "-filter", "frei0r.vesko", "look=cool-bleach",
-                       "-consumer", f"avformat:{rendered}", "f=rawvideo", "pix_fmt=rgba"]
+                       "-consumer", f"avformat:{rendered}", "f=rawvideo", "pix_fmt=rgba", "real_time=0"]
             result = subprocess.run(command, capture_output=True, text=True,
                                     env=hosts.host_environment())
             self.assertEqual(result.returncode, 0, result.stderr)
