@@ -33,8 +33,7 @@ class MeltFrei0r(unittest.TestCase):
                         f"display_aspect_den={HEIGHT}\nframe_rate_num=25\nframe_rate_den=1\n"
                         "colorspace=709\n")
             # MLT reads a NUT file's length one frame short; the clip's length is given.
-            # real_time=0 renders every frame in the consumer's own thread: by default
-            # the consumer drops (repeats) frames that come late, as on a busy machine.
+            # real_time=0: every frame rendered in order in the consumer's own thread.
             command = ["melt", "-silent", "-profile", profile, clip, f"length={FRAMES}",
                        f"out={FRAMES - 1}", "-filter", "frei0r.vesko", "look=cool-bleach",
                        "-consumer", f"avformat:{rendered}", "f=rawvideo", "pix_fmt=rgba", "real_time=0"]
