@@ -48,8 +48,14 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
     const PassInfo& last = *group.back();
     GpuPass g;
     g.source = first.source == ImageRole::Current ? current : fixed_texture(first.source);
-    if (last.target == ImageRole::Next) {
-      g.target = current == Texture::WorkA ? Texture::WorkB : Texture::WorkA;
+    const Texture other = current == Texture::WorkA ? Texture::WorkB : Texture::WorkA;
+    if (fusion == Fusion::Fused && group.size() == 1 && first.function && first.function->added &&
+        first.source == ImageRole::Current && first.target == ImageRole::Next && current != Texture::Src) {
+      g.adds_onto_target = true;
+      g.source = other;  // same size, so the shader's frame size is right; never read
+      g.target = current;
+    } else if (last.target == ImageRole::Next) {
+      g.target = other;
       current = g.target;
     } else {
       g.target = fixed_texture(last.target);

@@ -130,7 +130,7 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   const FrameInfo frame{width_, height_, frame_index_};
   std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
-    const EffectFunction& function = *pass->function;
+    const EffectFunction& function = g.adds_onto_target ? *pass->function->added : *pass->function;
     const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
     effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
                                         : std::string(function.call)});
@@ -138,13 +138,16 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   ComposedShader shader = compose_shader(effects, g.first_read);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
-  // Pipelines are shared by passes with the same composed shader and target format.
-  const std::string key = shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16");
+  // Pipelines are shared by passes with the same composed shader, target format and
+  // blending.
+  const std::string key =
+      shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16") + (g.adds_onto_target ? "+" : "");
   size_t index = 0;
   while (index < pipeline_keys_.size() && pipeline_keys_[index] != key) ++index;
   if (index == pipeline_keys_.size()) {
     layouts_.push_back(create_layout(device, shader.bindings));
-    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format));
+    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format,
+                                         g.adds_onto_target));
     pipeline_keys_.push_back(key);
   }
 
@@ -164,6 +167,7 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   out.pipeline = pipelines_[index].get();
   out.bind_group = create_bind_group(device, layouts_[index].get(), resources);
   out.target = views_[static_cast<size_t>(g.target)].get();
+  out.adds = g.adds_onto_target;
   return out;
 }
 
@@ -218,7 +222,7 @@ void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
     if (pass.blur) {
       pass.blur->record(encoder.get());
     } else {
-      run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target);
+      run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target, pass.adds);
     }
   }
   record_readback_copy(encoder.get(), texture(Texture::Output), staging_buffer_.get(), width_, height_,

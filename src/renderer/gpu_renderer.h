@@ -84,6 +84,7 @@ class GpuRenderer {
     WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;
     WGPUTextureView target = nullptr;  // owned by views_
+    bool adds = false;                 // blends onto the target (GpuPass::adds_onto_target)
     std::unique_ptr<BlurStep> blur;
   };
 

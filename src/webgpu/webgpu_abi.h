@@ -125,6 +125,7 @@ enum WGPUIndexFormat : uint32_t {
 };
 
 enum WGPULoadOp : uint32_t {
+  WGPULoadOp_Load = 0x1,
   WGPULoadOp_Clear = 0x2,
 };
 
