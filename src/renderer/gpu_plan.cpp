@@ -62,7 +62,9 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
     }
     // A half-size target read from a full-size source needs the filtered read.
     const bool same_size = renders_full_size(first) || first.source != ImageRole::Current;
-    g.first_read = same_size ? FirstRead::SameTexel : FirstRead::Filtered;
+    g.first_read = g.source == Texture::Src ? FirstRead::PackedFrame
+                   : same_size              ? FirstRead::SameTexel
+                                            : FirstRead::Filtered;
     for (Pass pass : group) {
       for (ImageRole input : pass->inputs) {
         if (input != ImageRole::None) g.inputs.push_back(fixed_texture(input));

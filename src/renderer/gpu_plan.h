@@ -13,7 +13,8 @@
 
 namespace vesko {
 
-// The textures of the renderer, by role.
+// The images of the renderer, by role. Src, the input frame, is a storage buffer of
+// packed RGBA8 texels that only the first pass reads; the others are textures.
 enum class Texture { Src, WorkA, WorkB, HalfA, HalfB, HalfC, Lut, Output };
 
 struct GpuPass {

@@ -32,8 +32,8 @@ std::string describe(const std::vector<GpuPass>& passes) {
   for (const GpuPass& g : passes) {
     out += out.empty() ? "[" : " [";
     for (size_t i = 0; i < g.passes.size(); ++i) out += (i ? "+" : "") + std::string(g.passes[i]->name);
-    out += std::string(" ") + (g.adds_onto_target ? "+" : texture_name(g.source)) + ">" + texture_name(g.target) +
-           "]";
+    out += std::string(" ") + (g.adds_onto_target ? "+" : texture_name(g.source)) + ">" +
+           texture_name(g.target) + "]";
   }
   return out;
 }
