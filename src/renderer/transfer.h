@@ -1,6 +1,7 @@
 #pragma once
-// The two host transfers of a frame: the upload into a texture, and the readback of
-// a texture through a mappable staging buffer with 256-byte rows.
+// The host transfers: a frame's upload into the storage buffer the first pass reads,
+// a texture's upload (the LUT), and the readback of a texture through a mappable
+// staging buffer with 256-byte rows.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
