@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Throughput of the filter. Prints figures; it is not a test.
+"""Speed of the filter. Prints figures; it is not a test.
 
-  scripts/bench.py [--frames N] [--binary PATH] [--baseline PATH] [--sizes WxH ...]
-                   [--no-profile] [--no-peers]
+  scripts/bench.py [--binary PATH] [--baseline PATH] [--n N] [--reps REPS]
+                   [--sizes WxH ...] [--no-instructions] [--no-pairs] [--throughput] [--profile]
 
-1. For a few chains and sizes: time from start to the first output frame, frames per
-   second after it, CPU seconds per frame and peak memory; with --baseline, the same
-   for another build of the filter, run alternately, and the speed-up.
-2. The per-effect profile of the renderer (build/vesko-profile) at the largest size.
-3. When the shared peers are present (../shared/bench): the filter at default settings
-   side by side with the CPU filter chain on the same input, and the fps ratio."""
+1. Instructions of one steady 640x360 frame at default settings, counted by callgrind:
+   repeatable from run to run, unlike wall time, so each change can be judged by it.
+2. The fair pairs, side by side on the same input with the peers in ../shared/bench:
+   the filter at default settings against the CPU chain without a LUT (cpu-nolut), and
+   the filter with the warm LUT against the chain that applies it (cpu); wall time and
+   CPU seconds per frame, start-up included, and the filter's speed-up in each pair.
+3. With --throughput: time to the first frame, frames per second, CPU seconds per frame
+   and peak memory for a few chains; with --profile, build/vesko-profile's per-effect
+   frame times.
+With --baseline, sections 1 to 3 also run another build of vesko-gpu, so one run gives
+the before/after table. These machines are noisy: compare ratios from one run."""
 import argparse
 import csv
+import glob
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,7 +28,10 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PEERS = os.path.join(os.path.dirname(ROOT), "shared", "bench")
+# The shared peers: beside the checkout, or beside the folder of worktrees.
+PEERS = next((p for p in (os.path.join(os.path.dirname(ROOT), "shared", "bench"),
+                          os.path.join(os.path.dirname(os.path.dirname(ROOT)), "shared", "bench"))
+              if os.path.isdir(p)), os.path.join(os.path.dirname(ROOT), "shared", "bench"))
 
 ALL_OFF = {"no-halation": True, "no-aberration": True, "no-bloom": True, "no-grain": True,
            "no-vignette": True, "camera-shake-amount": 0}
@@ -30,6 +40,114 @@ ALL_ON = {"fade": 0.3, "fade-color": "teal", "white-balance": 5200, "bleach-bypa
           "gain-r": 1.1, "lift-b": 0.02, "split-tone-amount": 0.5, "camera-shake-amount": 0.5}
 CHAINS = [("default settings", {}, False), ("every effect off", ALL_OFF, False),
           ("everything on + LUT", ALL_ON, True)]
+
+# The frame whose instructions are counted, and the function entered once per frame.
+COUNT_SIZE = (640, 360)
+COUNT_FRAMES = 5
+FRAME_FUNCTION = "vesko::GpuRenderer::render_frame*"
+
+
+def peer(name):
+    path = os.path.join(PEERS, name)
+    if not os.path.exists(path):
+        sys.exit(f"{path} is missing: the shared peers are needed")
+    return path
+
+
+def input_file(tmp, w, h, n):
+    path = os.path.join(tmp, f"in-{w}x{h}x{n}.raw")
+    if not os.path.exists(path):
+        subprocess.run([peer("make_input.sh"), str(w), str(h), str(n), path], check=True)
+    return path
+
+
+def default_init(tmp, w, h):
+    path = os.path.join(tmp, f"default-{w}x{h}.json")
+    with open(path, "w") as f:
+        json.dump({"width": w, "height": h, "params": {}}, f)
+    return path
+
+
+def lut_init(tmp, w, h):
+    path = os.path.join(tmp, f"lut-{w}x{h}.json")
+    if not os.path.exists(path):
+        subprocess.run([peer("lut_init.sh"), str(w), str(h), path], check=True)
+    return path
+
+
+def steady_instructions(binary, tmp):
+    """Instructions between two entries into the frame function, the median over the
+    frames after the first two (the first builds the passes)."""
+    w, h = COUNT_SIZE
+    out_dir = tempfile.mkdtemp(dir=tmp)
+    with open(input_file(tmp, w, h, COUNT_FRAMES), "rb") as frames:
+        subprocess.run(["valgrind", "--tool=callgrind", f"--dump-before={FRAME_FUNCTION}",
+                        f"--callgrind-out-file={out_dir}/cg.out", binary, default_init(tmp, w, h)],
+                       stdin=frames, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    parts = {}
+    for path in glob.glob(os.path.join(out_dir, "cg.out.*")):
+        with open(path) as f:
+            for line in f:
+                if line.startswith(("summary:", "totals:")):
+                    parts[int(path.rsplit(".", 1)[1])] = int(line.split()[1])
+                    break
+    # Part k holds what ran from the k-th entry to the next: frame k, with the writing
+    # out and reading in around it. The last part is the end of the program.
+    steady = [parts[k] for k in sorted(parts) if 3 <= k < COUNT_FRAMES]
+    if not steady:
+        sys.exit(f"callgrind gave no steady frame for {binary}")
+    return statistics.median(steady)
+
+
+def instructions(builds, tmp):
+    w, h = COUNT_SIZE
+    print(f"Instructions per steady {w}x{h} frame, default settings (callgrind):")
+    counts = {label: steady_instructions(binary, tmp) for label, binary in builds}
+    for label, count in counts.items():
+        print(f"  {label:<9} {count / 1e6:8.1f}M  ({count / (w * h):.0f} per pixel)", flush=True)
+    if "baseline" in counts:
+        print(f"  change    {100 * (counts['this'] / counts['baseline'] - 1):+7.1f}%")
+    print(flush=True)
+
+
+def side_by_side(tmp, config, product, w, h, n, reps):
+    """Median wall seconds and CPU seconds per frame of one config."""
+    out = os.path.join(tmp, "results.tsv")
+    if os.path.exists(out):
+        os.remove(out)
+    env = dict(os.environ, SIZES=f"{w}x{h}", N=str(n), REPS=str(reps), OUT=out,
+               INDIR=os.path.join(tmp, "bench-in"))
+    if product:
+        env["PRODUCT"] = product
+    subprocess.run(["bash", peer("side_by_side.sh"), config], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    if any(r["bytes_ok"] != "yes" for r in rows):
+        sys.exit(f"{config} at {w}x{h} gave the wrong number of bytes")
+    wall = statistics.median(float(r["wall_s"]) for r in rows)
+    cpu = statistics.median((float(r["user_s"]) + float(r["sys_s"])) / n for r in rows)
+    return wall, cpu
+
+
+def pairs(builds, sizes, n, reps, tmp):
+    print(f"Fair pairs, {n} frames, median of {reps} runs, start-up included:")
+    print(f"  {'size':>9}  {'pair':<16} {'run':<13} {'wall s':>7} {'CPU s/frame':>11}"
+          f" {'wall ratio':>10} {'CPU ratio':>9}")
+    for w, h in sizes:
+        for pair, peer_config, init in (("defaults", "cpu-nolut", default_init),
+                                        ("LUT", "cpu", lut_init)):
+            chain = side_by_side(tmp, peer_config, None, w, h, n, reps)
+            print(f"  {w:>4}x{h:<4}  {pair:<16} {peer_config:<13} {chain[0]:>7.2f} {chain[1]:>11.4f}",
+                  flush=True)
+            for label, binary in builds:
+                product = f"{binary} {init(tmp, w, h)}"
+                wall, cpu = side_by_side(tmp, "product", product, w, h, n, reps)
+                # Ratios as the chain against the filter: above 1 the filter is faster
+                # (wall) or cheaper (CPU).
+                print(f"  {'':>9}  {'':<16} {label:<13} {wall:>7.2f} {cpu:>11.4f}"
+                      f" {chain[0] / wall:>10.2f} {chain[1] / cpu:>9.2f}", flush=True)
+    print(flush=True)
 
 
 def identity_lut():
@@ -41,10 +159,7 @@ def frame_bytes(w, h, seed):
     row = bytearray()
     for x in range(w):
         row += bytes(((x * 255) // w, (seed * 37) % 256, 128, 255))
-    frame = bytearray()
-    for y in range(h):
-        frame += row
-    return bytes(frame)
+    return bytes(row) * h
 
 
 def run(binary, init_path, frames, w, h):
@@ -63,101 +178,68 @@ def run(binary, init_path, frames, w, h):
     writer = threading.Thread(target=feed)
     writer.start()
     first = None
-    got = 0
-    while got < frames:
-        chunk = proc.stdout.read(size)
-        if len(chunk) != size:
+    for got in range(frames):
+        if len(proc.stdout.read(size)) != size:
             sys.exit(f"short output after {got} frames")
-        got += 1
         if first is None:
             first = time.monotonic()
     end = time.monotonic()
     writer.join()
     _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit(f"the filter exited with {proc.returncode}")
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"the filter exited with {os.waitstatus_to_exitcode(status)}")
     cpu = usage.ru_utime + usage.ru_stime
     fps = (frames - 1) / (end - first) if frames > 1 else float("nan")
     return first - start, fps, cpu / frames, usage.ru_maxrss / 1024
 
 
-def throughput(args, sizes):
-    builds = [("", args.binary)] + ([("baseline", args.baseline)] if args.baseline else [])
-    print(f"{'size':>9}  {'chain':<20} {'build':<9} {'first frame s':>13} {'frames/s':>9}"
+def throughput(builds, sizes, frames, tmp):
+    print(f"  {'size':>9}  {'chain':<20} {'build':<9} {'first frame s':>13} {'frames/s':>9}"
           f" {'CPU s/frame':>11} {'peak RSS MiB':>12}")
-    with tempfile.TemporaryDirectory() as tmp:
-        for w, h in sizes:
-            for name, params, with_lut in CHAINS:
-                init = {"width": w, "height": h, "params": params}
-                if with_lut:
-                    init["lut"] = identity_lut()
-                path = os.path.join(tmp, "init.json")
-                with open(path, "w") as f:
-                    json.dump(init, f)
-                results = {label: run(binary, path, args.frames, w, h) for label, binary in builds}
-                for label, (first, fps, cpu, rss) in results.items():
-                    print(f"{w:>4}x{h:<4}  {name:<20} {label or 'this':<9} {first:>13.2f} {fps:>9.2f}"
-                          f" {cpu:>11.3f} {rss:>12.0f}", flush=True)
-                if args.baseline:
-                    print(f"{'':>9}  {'':<20} {'speed-up':<9} "
-                          f"{results['baseline'][0] / results[''][0]:>13.2f}"
-                          f" {results[''][1] / results['baseline'][1]:>9.2f}"
-                          f" {results['baseline'][2] / results[''][2]:>11.2f}", flush=True)
-
-
-def profile(binary_dir, w, h):
-    tool = os.path.join(binary_dir, "vesko-profile")
-    if not os.path.exists(tool):
-        print(f"(no {tool}: per-effect profile skipped)")
-        return
+    for w, h in sizes:
+        for name, params, with_lut in CHAINS:
+            init = {"width": w, "height": h, "params": params}
+            if with_lut:
+                init["lut"] = identity_lut()
+            path = os.path.join(tmp, "init.json")
+            with open(path, "w") as f:
+                json.dump(init, f)
+            results = {label: run(binary, path, frames, w, h) for label, binary in builds}
+            for label, (first, fps, cpu, rss) in results.items():
+                print(f"  {w:>4}x{h:<4}  {name:<20} {label:<9} {first:>13.2f} {fps:>9.2f}"
+                      f" {cpu:>11.3f} {rss:>12.0f}", flush=True)
     print(flush=True)
-    subprocess.run([tool, str(w), str(h), "4"], check=True)
-
-
-def peers(args, sizes):
-    script = os.path.join(PEERS, "side_by_side.sh")
-    if not os.path.exists(script):
-        print(f"(no {script}: side-by-side with the CPU chain skipped)")
-        return
-    print(flush=True)
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "results.tsv")
-        quoted = "'{\"width\": {W}, \"height\": {H}, \"params\": {}}'"
-        env = dict(os.environ, PRODUCT=f"{args.binary} {quoted}",
-                   SIZES=" ".join(f"{w}x{h}" for w, h in sizes), N=str(args.peer_frames),
-                   REPS=str(args.peer_reps), OUT=out)
-        subprocess.run(["bash", script, "cpu", "product"], env=env, check=True)
-        walls = {}
-        with open(out) as f:
-            for row in csv.DictReader(f, delimiter="\t"):
-                walls.setdefault((row["config"], row["size"]), []).append(float(row["wall_s"]))
-        for w, h in sizes:
-            size = f"{w}x{h}"
-            cpu = sorted(walls[("cpu", size)])[len(walls[("cpu", size)]) // 2]
-            product = sorted(walls[("product", size)])[len(walls[("product", size)]) // 2]
-            print(f"{size}: fps ratio filter / CPU chain = {cpu / product:.2f}"
-                  f" (median wall {product:.2f} s against {cpu:.2f} s for {args.peer_frames} frames)")
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--frames", type=int, default=8)
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "vesko-gpu"))
     ap.add_argument("--baseline", help="another build of vesko-gpu to compare with")
+    ap.add_argument("--n", type=int, default=30, help="frames per side-by-side run")
+    ap.add_argument("--reps", type=int, default=3, help="side-by-side runs of each config")
     ap.add_argument("--sizes", nargs="+", default=["1280x720", "1920x1080"])
-    ap.add_argument("--no-profile", action="store_true")
-    ap.add_argument("--no-peers", action="store_true")
-    ap.add_argument("--peer-frames", type=int, default=30)
-    ap.add_argument("--peer-reps", type=int, default=3)
+    ap.add_argument("--no-instructions", action="store_true")
+    ap.add_argument("--no-pairs", action="store_true")
+    ap.add_argument("--throughput", action="store_true")
+    ap.add_argument("--profile", action="store_true")
     args = ap.parse_args()
     sizes = [tuple(int(v) for v in s.split("x")) for s in args.sizes]
+    builds = [("this", os.path.abspath(args.binary))]
+    if args.baseline:
+        builds.append(("baseline", os.path.abspath(args.baseline)))
 
-    throughput(args, sizes)
-    if not args.no_profile:
-        profile(os.path.dirname(args.binary), *sizes[-1])
-    if not args.no_peers:
-        peers(args, sizes)
+    print(f"$ {' '.join(sys.argv)}\n", flush=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        if not args.no_instructions:
+            instructions(builds, tmp)
+        if not args.no_pairs:
+            pairs(builds, sizes, args.n, args.reps, tmp)
+        if args.throughput:
+            throughput(builds, sizes, args.n, tmp)
+    if args.profile:
+        w, h = sizes[-1]
+        subprocess.run([os.path.join(os.path.dirname(args.binary), "vesko-profile"), str(w), str(h), "4"],
+                       check=True)
 
 
 if __name__ == "__main__":

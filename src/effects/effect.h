@@ -40,6 +40,10 @@ struct EffectFunction {
   // drops the side never taken. The result must compute what `call` does with that
   // record, up to rounding.
   std::string (*fixed_call)(const EffectRecord& record) = nullptr;
+  // Where set, the same effect as only what it adds to the colour, for a pass that blends
+  // it onto the current image (one to one, alpha kept) instead of reading that image and
+  // writing a new one. It reads no source colour (`reads_source` is true).
+  const EffectFunction* added = nullptr;
 };
 
 }  // namespace vesko

@@ -51,12 +51,23 @@ CombineParams combine_params(const Params& p, const FrameInfo&) {
 
 const EffectFunction kThreshold{"threshold", &shaders::threshold_wgsl, "ThresholdParams", false, 0,
                                 false,       "threshold({c}, {p})"};
+namespace {
+const EffectFunction kCombineAdded{"combine-added",
+                                   &shaders::combine_wgsl,
+                                   "CombineParams",
+                                   true,
+                                   2,
+                                   false,
+                                   "combine_added(f, {t0}, {t1}, samp, {p})"};
+}  // namespace
 const EffectFunction kCombine{"combine",
                               &shaders::combine_wgsl,
                               "CombineParams",
                               false,
                               2,
                               false,
-                              "combine({c}, f, {t0}, {t1}, samp, {p})"};
+                              "combine({c}, f, {t0}, {t1}, samp, {p})",
+                              nullptr,
+                              &kCombineAdded};
 
 }  // namespace vesko::halation

@@ -20,10 +20,15 @@ std::string binding_line(size_t index, std::string_view declaration) {
 
 }  // namespace
 
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read) {
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read,
+                              uint32_t frame_width, uint32_t frame_height) {
   if (effects.empty()) throw std::logic_error("a composed pass needs at least one effect");
+  const bool packed = first_read == FirstRead::PackedFrame;
+  if (packed && effects.front().function->reads_source) {
+    throw std::logic_error(std::string(effects.front().function->name) + " cannot read the packed frame");
+  }
   ComposedShader out;
-  out.bindings = {BindingKind::Texture2d, BindingKind::Sampler};
+  out.bindings = {packed ? BindingKind::FrameBuffer : BindingKind::Texture2d, BindingKind::Sampler};
 
   std::string& w = out.wgsl;
   w += shaders::fragment_input_wgsl;
@@ -36,7 +41,9 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
     w += *s.library;
   }
 
-  std::string bindings = binding_line(0, " src: texture_2d<f32>") + binding_line(1, " samp: sampler");
+  std::string bindings =
+      binding_line(0, packed ? "<storage, read> src: array<u32>" : " src: texture_2d<f32>") +
+      binding_line(1, " samp: sampler");
   std::string body;
   for (size_t i = 0; i < effects.size(); ++i) {
     const EffectFunction& s = *effects[i].function;
@@ -60,8 +67,14 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
     }
     replace_all(call, "{src}", "src");
     if (i == 0 && !s.reads_source) {
-      body += first_read == FirstRead::SameTexel ? "  var c = textureLoad(src, f.pixel, 0);\n"
-                                                 : "  var c = textureSampleLevel(src, samp, uv, 0.0);\n";
+      switch (first_read) {
+        case FirstRead::SameTexel: body += "  var c = textureLoad(src, f.pixel, 0);\n"; break;
+        case FirstRead::Filtered: body += "  var c = textureSampleLevel(src, samp, uv, 0.0);\n"; break;
+        case FirstRead::PackedFrame:
+          body += "  var c = unpack4x8unorm(src[u32(f.pixel.y) * " + std::to_string(frame_width) +
+                  "u + u32(f.pixel.x)]);\n";
+          break;
+      }
     }
     replace_all(call, "{c}", "c");
     body += (i == 0 && s.reads_source ? "  var c = " : "  c = ") + call + ";\n";
@@ -74,7 +87,10 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
   w += bindings;
   w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f "
        "{\n";
-  w += "  let f = Frag(uv, vec2i(position.xy), vec2f(textureDimensions(src)));\n";
+  const std::string size =
+      packed ? "vec2f(" + std::to_string(frame_width) + ".0, " + std::to_string(frame_height) + ".0)"
+             : "vec2f(textureDimensions(src))";
+  w += "  let f = Frag(uv, vec2i(position.xy), " + size + ");\n";
   w += body;
   w += "  return c;\n}\n";
   return out;

@@ -9,12 +9,14 @@
 
 namespace vesko {
 
-enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform };
+enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer };
 
 // How the first effect of a pass gets its colour when it does not read the source
-// itself: the source texel under the pixel (same-sized source), or a bilinear sample
-// at the pixel's uv (a source of another size, such as a downsampling read).
-enum class FirstRead { SameTexel, Filtered };
+// itself: the source texel under the pixel (same-sized source), a bilinear sample at
+// the pixel's uv (a source of another size, such as a downsampling read), or the
+// pixel of the input frame, whose source is then a storage buffer of packed RGBA8
+// texels (BindingKind::FrameBuffer) rather than a texture.
+enum class FirstRead { SameTexel, Filtered, PackedFrame };
 
 struct ComposedShader {
   std::string wgsl;
@@ -30,7 +32,10 @@ struct ComposedEffect {
   std::string call;
 };
 
-// `effects` runs in order; only the first may read the source itself.
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read);
+// `effects` runs in order; only the first may read the source itself. A pass reading
+// the packed frame needs its size (`frame_width` x `frame_height`), and its first effect
+// must not read the source itself.
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read,
+                              uint32_t frame_width = 0, uint32_t frame_height = 0);
 
 }  // namespace vesko

@@ -20,7 +20,7 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device) {
 
 gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
                                     std::string_view fragment_source, WGPUBindGroupLayout layout,
-                                    WGPUTextureFormat format) {
+                                    WGPUTextureFormat format, bool adds) {
   gpu::ShaderModule fragment = create_shader_module(device, fragment_source, "fragment");
 
   WGPUPipelineLayoutDescriptor layout_desc{};
@@ -28,9 +28,12 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
   layout_desc.bindGroupLayouts = &layout;
   gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &layout_desc));
 
+  WGPUBlendState add{};
+  add.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_One};
+  add.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
   WGPUColorTargetState target{};
   target.format = format;
-  target.blend = nullptr;  // the fragment result replaces the target
+  target.blend = adds ? &add : nullptr;  // without, the fragment result replaces the target
   target.writeMask = WGPUColorWriteMask_All;
 
   WGPUFragmentState fragment_state{};
@@ -56,11 +59,11 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
 }
 
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,
-              WGPUTextureView target) {
+              WGPUTextureView target, bool keep) {
   WGPURenderPassColorAttachment attachment{};
   attachment.view = target;
   attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  attachment.loadOp = WGPULoadOp_Clear;
+  attachment.loadOp = keep ? WGPULoadOp_Load : WGPULoadOp_Clear;
   attachment.storeOp = WGPUStoreOp_Store;
   attachment.clearValue = WGPUColor{0.0, 0.0, 0.0, 1.0};
 

@@ -14,13 +14,15 @@ gpu::ShaderModule create_shader_module(WGPUDevice device, std::string_view sourc
 gpu::ShaderModule create_vertex_module(WGPUDevice device);
 
 // A render pipeline of the shared vertex stage and `fragment_source` (entry "fs") with
-// `layout` as bind group 0 and one colour target of `format`, written without blending.
+// `layout` as bind group 0 and one colour target of `format`, written without blending,
+// or with `adds` added onto the target's colour, its alpha kept.
 gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
                                     std::string_view fragment_source, WGPUBindGroupLayout layout,
-                                    WGPUTextureFormat format);
+                                    WGPUTextureFormat format, bool adds = false);
 
-// Records one pass that covers the whole of `target` with the pipeline's output.
+// Records one pass that covers the whole of `target` with the pipeline's output; with
+// `keep`, the target's contents are loaded for the pipeline to blend onto.
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,
-              WGPUTextureView target);
+              WGPUTextureView target, bool keep = false);
 
 }  // namespace vesko

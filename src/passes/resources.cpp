@@ -20,7 +20,9 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingK
         break;
       case BindingKind::Sampler: e.sampler.type = WGPUSamplerBindingType_Filtering; break;
       case BindingKind::Uniform:
-        e.buffer.type = WGPUBufferBindingType_Uniform;
+      case BindingKind::FrameBuffer:
+        e.buffer.type = bindings[i] == BindingKind::Uniform ? WGPUBufferBindingType_Uniform
+                                                            : WGPUBufferBindingType_ReadOnlyStorage;
         e.buffer.hasDynamicOffset = 0;
         e.buffer.minBindingSize = 0;
         break;

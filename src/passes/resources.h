@@ -13,7 +13,8 @@ struct Extent {
 };
 
 // A bind group layout with one entry per binding, numbered from 0, all for the
-// fragment stage (textures as filterable float, the sampler as filtering).
+// fragment stage (textures as filterable float, the sampler as filtering, the frame as
+// a read-only storage buffer).
 gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingKind>& bindings);
 
 // Clamp-to-edge, bilinear (trilinear for the 3D LUT), no mipmaps.

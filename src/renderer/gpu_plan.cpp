@@ -48,15 +48,23 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
     const PassInfo& last = *group.back();
     GpuPass g;
     g.source = first.source == ImageRole::Current ? current : fixed_texture(first.source);
-    if (last.target == ImageRole::Next) {
-      g.target = current == Texture::WorkA ? Texture::WorkB : Texture::WorkA;
+    const Texture other = current == Texture::WorkA ? Texture::WorkB : Texture::WorkA;
+    if (fusion == Fusion::Fused && group.size() == 1 && first.function && first.function->added &&
+        first.source == ImageRole::Current && first.target == ImageRole::Next && current != Texture::Src) {
+      g.adds_onto_target = true;
+      g.source = other;  // same size, so the shader's frame size is right; never read
+      g.target = current;
+    } else if (last.target == ImageRole::Next) {
+      g.target = other;
       current = g.target;
     } else {
       g.target = fixed_texture(last.target);
     }
     // A half-size target read from a full-size source needs the filtered read.
     const bool same_size = renders_full_size(first) || first.source != ImageRole::Current;
-    g.first_read = same_size ? FirstRead::SameTexel : FirstRead::Filtered;
+    g.first_read = g.source == Texture::Src ? FirstRead::PackedFrame
+                   : same_size              ? FirstRead::SameTexel
+                                            : FirstRead::Filtered;
     for (Pass pass : group) {
       for (ImageRole input : pass->inputs) {
         if (input != ImageRole::None) g.inputs.push_back(fixed_texture(input));

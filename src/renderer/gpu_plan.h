@@ -3,7 +3,9 @@
 // the pixel under them run as one GPU pass, composed from their effect functions; a
 // pass that reads its source elsewhere (aberration, shake, the blurs, the half-size
 // reads) starts a new one. The routing through the working textures is fixed here
-// once, since the chain is the same for every frame.
+// once, since the chain is the same for every frame. A lone pass whose effect only adds
+// to the colour (the halation's combine) is blended onto the current image instead of
+// copying it into the other working texture.
 #include <vector>
 
 #include "passes/compose.h"
@@ -11,7 +13,8 @@
 
 namespace vesko {
 
-// The textures of the renderer, by role.
+// The images of the renderer, by role. Src, the input frame, is a storage buffer of
+// packed RGBA8 texels that only the first pass reads; the others are textures.
 enum class Texture { Src, WorkA, WorkB, HalfA, HalfB, HalfC, Lut, Output };
 
 struct GpuPass {
@@ -20,6 +23,10 @@ struct GpuPass {
   Texture target;
   FirstRead first_read;
   std::vector<Texture> inputs;  // the further textures of every pass, in binding order
+  // The pass draws its one effect's added part (EffectFunction::added) and blends it onto
+  // the target, which is the current image. `source` is then only bound, never read: a
+  // pass cannot read the image it renders into.
+  bool adds_onto_target = false;
 };
 
 enum class Fusion { Fused, OnePassEach };

@@ -72,7 +72,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
   r->vertex_ = create_vertex_module(r->gpu_.device.get());
-  r->upload_ = std::make_unique<FrameUpload>(r->gpu_.device.get(), width * 4, height);
+  r->upload_ = std::make_unique<FrameUpload>(r->gpu_.device.get(), uint64_t{width} * 4 * height);
   r->padded_row_ = padded_row_bytes(width * 4);
   r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
@@ -112,8 +112,6 @@ void GpuRenderer::create_textures() {
     textures_[i] = create_texture(device, {label, w, h, 1, WGPUTextureDimension_2D, format, usage});
     views_[i] = create_view(textures_[i].get());
   };
-  make(Texture::Src, "src", width_, height_, WGPUTextureFormat_RGBA8Unorm,
-       WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
   make(Texture::WorkA, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
   make(Texture::WorkB, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
   // The blur steps write the half-size images as storage textures.
@@ -162,27 +160,34 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   const FrameInfo frame{width_, height_, frame_index_};
   std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
-    const EffectFunction& function = *pass->function;
+    const EffectFunction& function = g.adds_onto_target ? *pass->function->added : *pass->function;
     const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
     effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
                                         : std::string(function.call)});
   }
-  ComposedShader shader = compose_shader(effects, g.first_read);
+  ComposedShader shader = compose_shader(effects, g.first_read, width_, height_);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
-  // Pipelines are shared by passes with the same composed shader and target format.
-  const std::string key = shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16");
+  // Pipelines are shared by passes with the same composed shader, target format and
+  // blending.
+  const std::string key =
+      shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16") + (g.adds_onto_target ? "+" : "");
   size_t index = 0;
   while (index < pipeline_keys_.size() && pipeline_keys_[index] != key) ++index;
   if (index == pipeline_keys_.size()) {
     layouts_.push_back(create_layout(device, shader.bindings));
-    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format));
+    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format,
+                                         g.adds_onto_target));
     pipeline_keys_.push_back(key);
   }
 
   // Bindings: the source, the sampler, then each pass's textures and record.
   std::vector<BoundResource> resources;
-  resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
+  if (g.source == Texture::Src) {
+    resources.push_back({nullptr, nullptr, upload_->frame()});
+  } else {
+    resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
+  }
   resources.push_back({nullptr, sampler_.get(), nullptr});
   size_t next_input = 0;
   for (Pass pass : g.passes) {
@@ -196,6 +201,7 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   out.pipeline = pipelines_[index].get();
   out.bind_group = create_bind_group(device, layouts_[index].get(), resources);
   out.target = views_[static_cast<size_t>(g.target)].get();
+  out.adds = g.adds_onto_target;
   return out;
 }
 
@@ -245,12 +251,12 @@ void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
   records_written_ = true;
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
-  upload_->record(encoder.get(), texture(Texture::Src), frame, width_);
+  upload_->record(encoder.get(), frame);
   for (const EncodedPass& pass : encoded_) {
     if (pass.blur) {
       pass.blur->record(encoder.get());
     } else {
-      run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target);
+      run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target, pass.adds);
     }
   }
   record_readback_copy(encoder.get(), texture(Texture::Output), staging_buffer_.get(), width_, height_,

@@ -69,8 +69,8 @@ class GpuRenderer {
   // Sets the frame counter so that the next frame renders with `next_frame`.
   void seek(uint32_t next_frame) { frame_index_ = next_frame - 1u; }
   // Where the next frame may be read in directly, saving render_frame a copy: pass
-  // this pointer back to it. Null when the frame must be handed over from elsewhere.
-  uint8_t* frame_input() const { return upload_->packed_mapping(); }
+  // this pointer back to it. Null only after a GPU failure, when no frame renders.
+  uint8_t* frame_input() const { return upload_->mapping(); }
   // The same, returning a copy of the result.
   std::vector<uint8_t> render_frame(const uint8_t* frame);
 
@@ -100,6 +100,7 @@ class GpuRenderer {
     WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
     gpu::BindGroup bind_group;
     WGPUTextureView target = nullptr;  // owned by views_
+    bool adds = false;                 // blends onto the target (GpuPass::adds_onto_target)
     std::unique_ptr<BlurStep> blur;
   };
 

@@ -43,42 +43,31 @@ void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size
 
 uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
 
-FrameUpload::FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height)
-    : row_bytes_(row_bytes), padded_row_(padded_row_bytes(row_bytes)), height_(height) {
+FrameUpload::FrameUpload(WGPUDevice device, uint64_t frame_bytes) : size_(frame_bytes) {
   WGPUBufferDescriptor desc{};
   desc.label = gpu::sv("upload");
   desc.usage = WGPUBufferUsage_MapWrite | WGPUBufferUsage_CopySrc;
-  desc.size = uint64_t{padded_row_} * height;
+  desc.size = size_;
   desc.mappedAtCreation = 1;
   buffer_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
-  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, desc.size));
+  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size_));
   if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
+  desc.label = gpu::sv("frame");
+  desc.usage = WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst;
+  desc.mappedAtCreation = 0;
+  frame_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
 }
 
-void FrameUpload::record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows,
-                         uint32_t width) {
-  if (rows != mapped_) {  // else the caller read the frame into the mapping
-    for (uint32_t y = 0; y < height_; ++y) {
-      std::memcpy(mapped_ + size_t{y} * padded_row_, rows + size_t{y} * row_bytes_, row_bytes_);
-    }
-  }
+void FrameUpload::record(WGPUCommandEncoder encoder, const uint8_t* frame) {
+  if (frame != mapped_) std::memcpy(mapped_, frame, size_);  // else the caller read it in there
   wgpuBufferUnmap(buffer_.get());
   mapped_ = nullptr;
-
-  WGPUTexelCopyBufferInfo source{};
-  source.layout.offset = 0;
-  source.layout.bytesPerRow = padded_row_;
-  source.layout.rowsPerImage = height_;
-  source.buffer = buffer_.get();
-  WGPUTexelCopyTextureInfo destination = whole_texture(texture);
-  WGPUExtent3D size{width, height_, 1};
-  wgpuCommandEncoderCopyBufferToTexture(encoder, &source, &destination, &size);
+  wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer_.get(), 0, frame_.get(), 0, size_);
 }
 
 void FrameUpload::remap(WGPUInstance instance) {
-  const size_t size = size_t{padded_row_} * height_;
-  map_buffer(instance, buffer_.get(), WGPUMapMode_Write, size);
-  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size));
+  map_buffer(instance, buffer_.get(), WGPUMapMode_Write, size_);
+  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size_));
   if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
 }
 

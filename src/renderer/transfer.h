@@ -1,6 +1,7 @@
 #pragma once
-// The two host transfers of a frame: the upload into a texture, and the readback of
-// a texture through a mappable staging buffer with 256-byte rows.
+// The host transfers: a frame's upload into the storage buffer the first pass reads,
+// a texture's upload (the LUT), and the readback of a texture through a mappable
+// staging buffer with 256-byte rows.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,26 +18,29 @@ uint32_t padded_row_bytes(uint32_t row_bytes);
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
                     uint32_t width, uint32_t height, uint32_t depth = 1);
 
-// The frame's way in: a buffer of the renderer's own that stays mapped between frames.
-// A queue write of a whole frame would have the library allocate, clear and free a
-// staging buffer of that size every frame.
+// The frame's way in: a buffer of the renderer's own that stays mapped between frames,
+// copied into a storage buffer of packed RGBA8 texels that the first pass reads. A
+// queue write of a whole frame would have the library allocate, clear and free a
+// staging buffer of that size every frame; a texture would cost a texel copy and
+// texel loads.
 class FrameUpload {
  public:
-  // For frames of `height` rows of `row_bytes`, held with 256-byte rows.
-  FrameUpload(WGPUDevice device, uint32_t row_bytes, uint32_t height);
-  // The mapping, where the next frame's packed rows can be put directly; null when
-  // rows are padded to 256 bytes there.
-  uint8_t* packed_mapping() const { return row_bytes_ == padded_row_ ? mapped_ : nullptr; }
-  // Copies the packed rows into the mapping (unless they are there already), unmaps,
-  // and records the copy into mip 0 of `texture` (width x height).
-  void record(WGPUCommandEncoder encoder, WGPUTexture texture, const uint8_t* rows, uint32_t width);
+  // For frames of `frame_bytes` bytes.
+  FrameUpload(WGPUDevice device, uint64_t frame_bytes);
+  // The mapping, where the next frame's bytes can be put directly.
+  uint8_t* mapping() const { return mapped_; }
+  // The storage buffer the frame is copied into.
+  WGPUBuffer frame() const { return frame_.get(); }
+  // Copies the frame into the mapping (unless it is there already), unmaps, and
+  // records the copy into the storage buffer.
+  void record(WGPUCommandEncoder encoder, const uint8_t* frame);
   // Maps the buffer again once the submitted work is done, for the next frame. A
   // failed mapping throws GpuError.
   void remap(WGPUInstance instance);
 
  private:
-  gpu::Buffer buffer_;
-  uint32_t row_bytes_, padded_row_, height_;
+  gpu::Buffer buffer_, frame_;
+  uint64_t size_;
   uint8_t* mapped_ = nullptr;
 };
 

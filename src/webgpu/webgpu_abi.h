@@ -80,6 +80,7 @@ enum WGPUBlendOperation : uint32_t {
 
 enum WGPUBufferBindingType : uint32_t {
   WGPUBufferBindingType_Uniform = 0x2,
+  WGPUBufferBindingType_ReadOnlyStorage = 0x4,
 };
 
 enum WGPUCallbackMode : uint32_t {
@@ -125,6 +126,7 @@ enum WGPUIndexFormat : uint32_t {
 };
 
 enum WGPULoadOp : uint32_t {
+  WGPULoadOp_Load = 0x1,
   WGPULoadOp_Clear = 0x2,
 };
 
@@ -225,6 +227,7 @@ static constexpr WGPUBufferUsage WGPUBufferUsage_MapWrite = 0x2;
 static constexpr WGPUBufferUsage WGPUBufferUsage_CopySrc = 0x4;
 static constexpr WGPUBufferUsage WGPUBufferUsage_CopyDst = 0x8;
 static constexpr WGPUBufferUsage WGPUBufferUsage_Uniform = 0x40;
+static constexpr WGPUBufferUsage WGPUBufferUsage_Storage = 0x80;
 
 typedef WGPUFlags WGPUColorWriteMask;
 static constexpr WGPUColorWriteMask WGPUColorWriteMask_All = 0xF;
@@ -1079,6 +1082,9 @@ void wgpuBufferRelease(WGPUBuffer buffer);
 
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                         const WGPURenderPassDescriptor* descriptor);
+void wgpuCommandEncoderCopyBufferToBuffer(WGPUCommandEncoder commandEncoder, WGPUBuffer source,
+                                          uint64_t sourceOffset, WGPUBuffer destination,
+                                          uint64_t destinationOffset, uint64_t size);
 void wgpuCommandEncoderCopyBufferToTexture(WGPUCommandEncoder commandEncoder,
                                            const WGPUTexelCopyBufferInfo* source,
                                            const WGPUTexelCopyTextureInfo* destination,

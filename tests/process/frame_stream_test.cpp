@@ -69,15 +69,15 @@ TEST(FrameStream, ClosedStdinReadsAsEmpty) {
   EXPECT_TRUE(r.err.empty()) << r;
 }
 
-// Rows of 256 bytes or a multiple are read straight into the upload buffer; others
-// are copied there with the buffer's row padding. Distinct frames show that neither
+// Rows of 256 bytes or a multiple are written out straight from the readback buffer;
+// others are gathered from its padded rows first. Distinct frames show that neither
 // way repeats, mixes or shifts a frame.
 TEST(FrameStream, IdentitySettingsPassFramesThroughWithOpaqueAlpha) {
   struct Case {
     const char* name;
     int width, height;
   };
-  const Case cases[] = {{"padded rows", kWidth, kHeight}, {"rows read in place", 64, 3}};
+  const Case cases[] = {{"padded rows", kWidth, kHeight}, {"rows written in place", 64, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input = noise(3 * static_cast<size_t>(c.width) * c.height * 4, 1);

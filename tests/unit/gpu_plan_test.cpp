@@ -26,13 +26,14 @@ const char* texture_name(Texture t) {
   return "?";
 }
 
-// "[grade+to-linear src>a] ..." for each GPU pass.
+// "[grade+to-linear src>a] ..." for each GPU pass; "+>a" for a pass that blends onto a.
 std::string describe(const std::vector<GpuPass>& passes) {
   std::string out;
   for (const GpuPass& g : passes) {
     out += out.empty() ? "[" : " [";
     for (size_t i = 0; i < g.passes.size(); ++i) out += (i ? "+" : "") + std::string(g.passes[i]->name);
-    out += std::string(" ") + texture_name(g.source) + ">" + texture_name(g.target) + "]";
+    out += std::string(" ") + (g.adds_onto_target ? "+" : texture_name(g.source)) + ">" +
+           texture_name(g.target) + "]";
   }
   return out;
 }
@@ -41,8 +42,8 @@ TEST(GpuPlan, DefaultChainJoinsPerPixelEffects) {
   const auto plan = plan_frame(testing::params_from("{}"), false);
   EXPECT_EQ(describe(map_to_gpu_passes(plan, Fusion::Fused)),
             "[grade+to-linear src>a] [halation-threshold a>hc] [scatter-h hc>hb] [scatter-v hb>ha]"
-            " [combine a>b] [aberration b>a] [bloom-copy a>ha] [bloom-blur-h ha>hb]"
-            " [bloom-blur-v hb>ha] [blend+grain+vignette+to-srgb a>b] [shake+output b>out]");
+            " [combine +>a] [aberration a>b] [bloom-copy b>ha] [bloom-blur-h ha>hb]"
+            " [bloom-blur-v hb>ha] [blend+grain+vignette+to-srgb b>a] [shake+output a>out]");
 }
 
 TEST(GpuPlan, OnePassEachKeepsThePingPongOfTheChain) {
