@@ -135,6 +135,8 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
         break;
       case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
       case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
+      case BindingKind::FrameBuffer:  // the rig's sources are textures
+        throw std::logic_error("the rig binds no frame buffer");
     }
   }
   gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
