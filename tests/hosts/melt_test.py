@@ -46,7 +46,7 @@ class MeltFrei0r(unittest.TestCase):
             message = {"width": WIDTH, "height": HEIGHT,
                        "params": hosts.look_params("cool-bleach")}
             expected = hosts.run_filter(message, data)
-            self.assertEqual(len(got), len(expected))
+            self.assertEqual(len(got), len(expected), f"melt said: {result.stderr!r}")
             self.assertLessEqual(hosts.difference(got, expected), BOUND)
 
 
