@@ -8,7 +8,7 @@
 
 #include "effects/settings.h"
 #include "library/frame_filter.h"
-#include "main/utf8.h"
+#include "base/utf8.h"
 #include "vesko.h"
 
 struct vesko_renderer {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "main/process.h"
-#include "main/utf8.h"
+#include "base/utf8.h"
 
 namespace vesko {
 namespace {

@@ -9,7 +9,7 @@
 #include "main/info_options.h"
 #include "main/init_loading.h"
 #include "main/process.h"
-#include "main/utf8.h"
+#include "base/utf8.h"
 #include "webgpu/gpu_error.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/utf8.h"
+#include "base/utf8.h"
 #include "params/init_message.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"

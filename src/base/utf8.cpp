@@ -1,4 +1,4 @@
-#include "main/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 
