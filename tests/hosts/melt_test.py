@@ -37,12 +37,18 @@ class MeltFrei0r(unittest.TestCase):
             command = ["melt", "-silent", "-profile", profile, clip, f"length={FRAMES}",
                        f"out={FRAMES - 1}", "-filter", "frei0r.vesko", "look=cool-bleach",
                        "-consumer", f"avformat:{rendered}", "f=rawvideo", "pix_fmt=rgba", "real_time=0"]
-            result = subprocess.run(command, capture_output=True, text=True,
-                                    env=hosts.host_environment())
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertNotIn("vesko frei0r plugin", result.stderr)
-            with open(rendered, "rb") as f:
-                got = f.read()
+            # melt 7.12 itself now and then exits 0 having written nothing when the
+            # machine is busy, with or without this filter (seen with the clip and
+            # consumer alone); a run that wrote no frame at all is made again.
+            for _ in range(3):
+                result = subprocess.run(command, capture_output=True, text=True,
+                                        env=hosts.host_environment())
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("vesko frei0r plugin", result.stderr)
+                with open(rendered, "rb") as f:
+                    got = f.read()
+                if got:
+                    break
             message = {"width": WIDTH, "height": HEIGHT,
                        "params": hosts.look_params("cool-bleach")}
             expected = hosts.run_filter(message, data)
