@@ -33,6 +33,7 @@ struct RecordBytes {
   size_t size = 0;
 };
 RecordBytes bytes_of(const EffectRecord& record);
+RecordBytes bytes_of(const EffectRecord&& record) = delete;  // the bytes would outlive it
 
 // An EffectFunction::fixed_call from a function of the record's own type.
 template <typename Record, std::string (*Call)(const Record&)>

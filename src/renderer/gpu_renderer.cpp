@@ -227,7 +227,8 @@ void GpuRenderer::write_records(bool all) {
   const FrameInfo frame{width_, height_, frame_index_};
   for (const auto& [pass, buffer] : uniforms_) {
     if (!(all || pass->per_frame)) continue;
-    const RecordBytes bytes = bytes_of(pass_record(pass, params_, frame));
+    const EffectRecord record = pass_record(pass, params_, frame);
+    const RecordBytes bytes = bytes_of(record);
     wgpuQueueWriteBuffer(queue, buffer.get(), 0, bytes.data, bytes.size);
   }
 }
