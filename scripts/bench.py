@@ -41,10 +41,11 @@ ALL_ON = {"fade": 0.3, "fade-color": "teal", "white-balance": 5200, "bleach-bypa
 CHAINS = [("default settings", {}, False), ("every effect off", ALL_OFF, False),
           ("everything on + LUT", ALL_ON, True)]
 
-# The frame whose instructions are counted, and the function entered once per frame.
+# The frame whose instructions are counted, and the function entered once per frame
+# (submit_frame since frames are in flight, render_frame in builds before).
 COUNT_SIZE = (640, 360)
 COUNT_FRAMES = 5
-FRAME_FUNCTION = "vesko::GpuRenderer::render_frame*"
+FRAME_FUNCTIONS = ("vesko::GpuRenderer::submit_frame*", "vesko::GpuRenderer::render_frame*")
 
 
 def peer(name):
@@ -81,7 +82,7 @@ def steady_instructions(binary, tmp):
     w, h = COUNT_SIZE
     out_dir = tempfile.mkdtemp(dir=tmp)
     with open(input_file(tmp, w, h, COUNT_FRAMES), "rb") as frames:
-        subprocess.run(["valgrind", "--tool=callgrind", f"--dump-before={FRAME_FUNCTION}",
+        subprocess.run(["valgrind", "--tool=callgrind", *(f"--dump-before={f}" for f in FRAME_FUNCTIONS),
                         f"--callgrind-out-file={out_dir}/cg.out", binary, default_init(tmp, w, h)],
                        stdin=frames, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     parts = {}

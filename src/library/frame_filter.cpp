@@ -8,6 +8,8 @@
 
 namespace vesko {
 
+static_assert(FrameFilter::kFramesInFlight == GpuRenderer::kFramesInFlight);
+
 std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std::string_view init_text) {
   std::string error;
   std::optional<InitMessage> message = parse_init_message(init_text, error);
@@ -44,11 +46,22 @@ std::optional<std::string> FrameFilter::change_settings(std::string_view init_te
   return std::nullopt;
 }
 
-uint8_t* FrameFilter::frame_input() const { return renderer_->frame_input(); }
+uint8_t* FrameFilter::frame_input() { return renderer_->frame_input(); }
 
 void FrameFilter::render(const uint8_t* input, uint32_t frame, const FrameWriter& write) {
-  renderer_->seek(frame);
-  renderer_->render_frame(input, write);
+  submit(input, frame);
+  finish(write);
 }
+
+void FrameFilter::submit(const uint8_t* input, uint32_t frame) {
+  renderer_->seek(frame);
+  renderer_->submit_frame(input);
+}
+
+void FrameFilter::finish(const FrameWriter& write) { renderer_->finish_frame(write); }
+
+void FrameFilter::wait_oldest() { renderer_->wait_oldest(); }
+
+size_t FrameFilter::frames_in_flight() const { return renderer_->frames_in_flight(); }
 
 }  // namespace vesko

@@ -35,12 +35,25 @@ class FrameFilter {
   // create's, or a message that the size must stay; the filter is then unchanged.
   std::optional<std::string> change_settings(std::string_view init_text);
 
-  // Where the next input frame may be put to save a copy (pass it back to render), or
-  // null when it must be handed over from elsewhere.
-  uint8_t* frame_input() const;
   // Filters one frame with the frame counter `frame` (grain and shake follow it) and
-  // hands the result to `write`. Throws GpuError on a GPU failure, before writing.
+  // hands the result to `write`; no frame may be in flight. Throws GpuError on a GPU
+  // failure, before writing.
   void render(const uint8_t* input, uint32_t frame, const FrameWriter& write);
+
+  // The same in two halves, so that a frame can be read in and submitted while the one
+  // before renders: submit() starts a frame and returns at once, finish() waits for the
+  // oldest frame in flight and hands it to `write`. Frames finish in the order they were
+  // submitted; at most kFramesInFlight are in flight. Both throw GpuError on a GPU
+  // failure, before writing.
+  static constexpr size_t kFramesInFlight = 2;
+  void submit(const uint8_t* input, uint32_t frame);
+  void finish(const FrameWriter& write);
+  // Waits until the GPU is done with the oldest frame in flight, without writing it.
+  void wait_oldest();
+  size_t frames_in_flight() const;
+  // Where the next input frame may be put to save a copy: pass it to submit or render.
+  // Waits while the GPU still copies the frame that was there before.
+  uint8_t* frame_input();
 
   FrameFilter(const FrameFilter&) = delete;
   FrameFilter& operator=(const FrameFilter&) = delete;

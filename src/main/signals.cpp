@@ -6,14 +6,17 @@
 namespace vesko {
 namespace {
 
-// 0 between frames, kInFrame while a frame is being rendered and written, or the
-// number of a signal that arrived during the frame. The handler may run on any thread
-// of the process (the GPU library starts its own), so the state is a lock-free atomic
-// and every change that races with the handler is a compare-and-swap.
-constexpr int kIdle = 0;
-constexpr int kInFrame = -1;
-std::atomic<int> state{kIdle};
+// The number of frames in flight in the low bits, and the number of a signal held back
+// above them. The handler may run on any thread of the process (the reader and the GPU
+// library have their own), so the state is one lock-free atomic and every change that
+// races with the handler is a compare-and-swap.
+constexpr int kSignalShift = 8;
+constexpr int kCountMask = (1 << kSignalShift) - 1;
+std::atomic<int> state{0};
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+
+int frames_of(int s) { return s & kCountMask; }
+int signal_of(int s) { return s >> kSignalShift; }
 
 // Ends the process by `signo` under its default action. From inside the handler the
 // signal is blocked until the handler returns, and is delivered right then.
@@ -23,9 +26,12 @@ void die_by(int signo) {
 }
 
 void on_stop_signal(int signo) {
-  int expected = kInFrame;
-  if (state.compare_exchange_strong(expected, signo)) return;  // held until the frame is out
-  die_by(signo);                                               // between frames, or a second signal
+  int s = state.load();
+  for (;;) {
+    // No frame to finish, or a second signal: end now.
+    if (frames_of(s) == 0 || signal_of(s) != 0) die_by(signo);
+    if (state.compare_exchange_weak(s, s | (signo << kSignalShift))) return;  // held until the frames are out
+  }
 }
 
 }  // namespace
@@ -41,12 +47,17 @@ void install_stop_signals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-void frame_started() { state.store(kInFrame); }
+bool frame_started() {
+  int s = state.load();
+  do {
+    if (signal_of(s) != 0) return false;
+  } while (!state.compare_exchange_weak(s, s + 1));
+  return true;
+}
 
 void frame_finished() {
-  int expected = kInFrame;
-  if (state.compare_exchange_strong(expected, kIdle)) return;
-  die_by(expected);
+  const int before = state.fetch_sub(1);
+  if (frames_of(before) == 1 && signal_of(before) != 0) die_by(signal_of(before));
 }
 
 }  // namespace vesko

@@ -1,6 +1,7 @@
 #include "renderer/gpu_renderer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "passes/passes.h"
 #include "passes/resources.h"
@@ -72,10 +73,13 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
   r->vertex_ = create_vertex_module(r->gpu_.device.get());
-  r->upload_ = std::make_unique<FrameUpload>(r->gpu_.device.get(), uint64_t{width} * 4 * height);
-  r->padded_row_ = padded_row_bytes(width * 4);
-  r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
-                                     WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  const uint64_t frame_bytes = uint64_t{width} * 4 * height;
+  r->frame_buffer_ = create_buffer(r->gpu_.device.get(), "frame", frame_bytes,
+                                   WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
+  for (Slot& slot : r->slots_) {
+    slot.upload = std::make_unique<FrameUpload>(r->gpu_.instance.get(), r->gpu_.device.get(), frame_bytes);
+    slot.readback = std::make_unique<FrameReadback>(r->gpu_.instance.get(), r->gpu_.device.get(), width, height);
+  }
   r->gpu_.fault->check();
   return r;
 }
@@ -85,6 +89,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
 constexpr size_t kMaxKeptPrograms = 64;
 
 void GpuRenderer::change_settings(const Params& params, LutInput lut) {
+  if (in_flight_ != 0) throw std::logic_error("settings changed with frames in flight");
   gpu_.fault->check();
   encoded_.clear();  // their bind groups name the record buffers and the LUT replaced here
   uniforms_.clear();
@@ -184,7 +189,7 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   // Bindings: the source, the sampler, then each pass's textures and record.
   std::vector<BoundResource> resources;
   if (g.source == Texture::Src) {
-    resources.push_back({nullptr, nullptr, upload_->frame()});
+    resources.push_back({nullptr, nullptr, frame_buffer_.get()});
   } else {
     resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
   }
@@ -233,17 +238,53 @@ void GpuRenderer::write_records(bool all) {
   }
 }
 
-void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
+template <typename Step>
+void GpuRenderer::guarded(Step step) {
   gpu_.fault->check();
   try {
-    run_frame(frame, write);
+    step();
   } catch (const GpuError& e) {
-    gpu_.fault->record(e.what());  // half-done: the buffers' states are unknown
+    gpu_.fault->record(e.what());
     throw;
   }
 }
 
-void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
+void GpuRenderer::render_frame(const uint8_t* frame, const FrameWriter& write) {
+  submit_frame(frame);
+  finish_frame(write);
+}
+
+std::vector<uint8_t> GpuRenderer::render_frame(const uint8_t* frame) {
+  std::vector<uint8_t> out;
+  render_frame(frame, [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
+  return out;
+}
+
+uint8_t* GpuRenderer::frame_input() {
+  uint8_t* mapping = nullptr;
+  guarded([&] { mapping = slots_[next_slot_].upload->mapping(); });
+  return mapping;
+}
+
+void GpuRenderer::submit_frame(const uint8_t* frame) {
+  guarded([&] { run_submit(frame); });
+}
+
+void GpuRenderer::wait_oldest() {
+  if (in_flight_ == 0) throw std::logic_error("no frame in flight");
+  guarded([&] { oldest_slot().readback->wait(); });
+}
+
+void GpuRenderer::finish_frame(const FrameWriter& write) {
+  if (in_flight_ == 0) throw std::logic_error("no frame in flight");
+  // Whatever the device reported by the time the frame is done decides whether it
+  // goes out.
+  guarded([&] { oldest_slot().readback->write([&] { gpu_.fault->check(); }, write); });
+  --in_flight_;
+}
+
+void GpuRenderer::run_submit(const uint8_t* frame) {
+  if (in_flight_ == kFramesInFlight) throw std::logic_error("no free frame slot: finish a frame first");
   ++frame_index_;  // wraps modulo 2^32; the first frame renders with 1
   WGPUDevice device = gpu_.device.get();
   WGPUQueue queue = gpu_.queue.get();
@@ -251,8 +292,9 @@ void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
   write_records(!records_written_);
   records_written_ = true;
 
+  Slot& slot = slots_[next_slot_];
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
-  upload_->record(encoder.get(), frame);
+  slot.upload->record(encoder.get(), frame, frame_buffer_.get());
   for (const EncodedPass& pass : encoded_) {
     if (pass.blur) {
       pass.blur->record(encoder.get());
@@ -260,25 +302,16 @@ void GpuRenderer::run_frame(const uint8_t* frame, const FrameWriter& write) {
       run_pass(encoder.get(), pass.pipeline, pass.bind_group.get(), pass.target, pass.adds);
     }
   }
-  record_readback_copy(encoder.get(), texture(Texture::Output), staging_buffer_.get(), width_, height_,
-                       padded_row_);
+  slot.readback->record(encoder.get(), texture(Texture::Output));
   gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   WGPUCommandBuffer submitted = commands.get();
   wgpuQueueSubmit(queue, 1, &submitted);
-  // The frame is finished once the readback is mapped; whatever the device reported
-  // by then decides whether it goes out.
-  read_staging(gpu_.instance.get(), staging_buffer_.get(), width_ * 4, padded_row_, height_, packed_,
-               [&](const uint8_t* data, size_t size) {
-                 gpu_.fault->check();
-                 write(data, size);
-               });
-  upload_->remap(gpu_.instance.get());
-}
-
-std::vector<uint8_t> GpuRenderer::render_frame(const uint8_t* frame) {
-  std::vector<uint8_t> out;
-  render_frame(frame, [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
-  return out;
+  // Both mappings are asked for now, before a later submit, so that each completes as
+  // soon as this frame is done.
+  slot.readback->request_map();
+  slot.upload->request_map();
+  next_slot_ = (next_slot_ + 1) % kFramesInFlight;
+  ++in_flight_;
 }
 
 }  // namespace vesko

@@ -59,20 +59,35 @@ class GpuRenderer {
   // size. The device, the frame buffers and every compiled program the new chain still
   // uses are kept, so a change of values alone, such as a slider moving, compiles
   // nothing; the passes are built again on the next frame. The inputs must have passed
-  // check_renderer_inputs.
+  // check_renderer_inputs, and no frame may be in flight.
   void change_settings(const Params& params, LutInput lut);
 
   // Processes one frame of width x height x 4 bytes and hands the result, same
-  // layout, to `write` before returning. A GPU failure throws GpuError before
-  // anything is written, and again on every later frame.
+  // layout, to `write` before returning; no frame may be in flight. A GPU failure
+  // throws GpuError before anything is written, and again on every later frame.
   void render_frame(const uint8_t* frame, const FrameWriter& write);
-  // Sets the frame counter so that the next frame renders with `next_frame`.
-  void seek(uint32_t next_frame) { frame_index_ = next_frame - 1u; }
-  // Where the next frame may be read in directly, saving render_frame a copy: pass
-  // this pointer back to it. Null only after a GPU failure, when no frame renders.
-  uint8_t* frame_input() const { return upload_->mapping(); }
   // The same, returning a copy of the result.
   std::vector<uint8_t> render_frame(const uint8_t* frame);
+
+  // Frames in flight: a frame is submitted, and while the GPU renders it the caller
+  // may read the next one in and submit it too, then finish the first. Up to
+  // kFramesInFlight frames are submitted and not yet finished; they finish in order.
+  static constexpr size_t kFramesInFlight = 2;
+  // Records and submits one frame and returns at once; fewer than kFramesInFlight
+  // frames may be in flight.
+  void submit_frame(const uint8_t* frame);
+  // Waits until the GPU is done with the oldest frame in flight.
+  void wait_oldest();
+  // Waits for the oldest frame in flight and hands it to `write` before returning.
+  void finish_frame(const FrameWriter& write);
+  size_t frames_in_flight() const { return in_flight_; }
+  // Where the next frame to submit may be read in directly, saving the copy: pass this
+  // pointer to submit_frame. Waits while the GPU still copies the frame that was
+  // there before.
+  uint8_t* frame_input();
+
+  // Sets the frame counter so that the next frame renders with `next_frame`.
+  void seek(uint32_t next_frame) { frame_index_ = next_frame - 1u; }
 
   const std::vector<Pass>& plan() const { return plan_; }
   const std::vector<GpuPass>& gpu_passes() const { return gpu_passes_; }
@@ -83,7 +98,11 @@ class GpuRenderer {
 
  private:
   GpuRenderer() = default;
-  void run_frame(const uint8_t* frame, const FrameWriter& write);
+  // Runs `step`; a GpuError it throws is kept as the device's fault, since a frame left
+  // half-done leaves the buffers in unknown states.
+  template <typename Step>
+  void guarded(Step step);
+  void run_submit(const uint8_t* frame);
   struct EncodedPass;
   void create_textures();
   void create_lut(LutInput lut);
@@ -117,10 +136,19 @@ class GpuRenderer {
   std::map<Pass, gpu::Buffer> uniforms_;    // one per logical pass that has a record
   BlurPrograms blur_programs_;              // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
-  std::unique_ptr<FrameUpload> upload_;
-  gpu::Buffer staging_buffer_;
-  std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking
-  uint32_t width_ = 0, height_ = 0, padded_row_ = 0;
+  // The frame's way in and out, one of each per frame in flight; the first pass reads
+  // every frame from the one storage buffer `frame_buffer_`, written by each frame's
+  // upload in queue order.
+  struct Slot {
+    std::unique_ptr<FrameUpload> upload;
+    std::unique_ptr<FrameReadback> readback;
+  };
+  gpu::Buffer frame_buffer_;
+  Slot slots_[kFramesInFlight];
+  size_t next_slot_ = 0;  // the slot of the next frame submitted
+  size_t in_flight_ = 0;
+  Slot& oldest_slot() { return slots_[(next_slot_ + kFramesInFlight - in_flight_) % kFramesInFlight]; }
+  uint32_t width_ = 0, height_ = 0;
   uint32_t frame_index_ = 0;
   Fusion fusion_ = Fusion::Fused;
   bool records_written_ = false;

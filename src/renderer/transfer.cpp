@@ -20,30 +20,70 @@ WGPUTexelCopyTextureInfo whole_texture(WGPUTexture texture) {
   return info;
 }
 
-// Maps `buffer` in `mode` once the submitted work that uses it is done.
-void map_buffer(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size_t size) {
-  WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
-  std::string message;
-  WGPUBufferMapCallbackInfo callback{};
-  callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPUMapAsyncStatus s, WGPUStringView text, void* out_status, void* out_text) {
-    *static_cast<WGPUMapAsyncStatus*>(out_status) = s;
-    *static_cast<std::string*>(out_text) = gpu::to_string(text);
-  };
-  callback.userdata1 = &status;
-  callback.userdata2 = &message;
-  gpu::wait(instance, wgpuBufferMapAsync(buffer, mode, 0, size, callback));
-  if (status != WGPUMapAsyncStatus_Success) {
-    throw GpuError(std::string(mode == WGPUMapMode_Read ? "GPU readback" : "GPU upload") +
-                   " mapping failed: " + message);
+// The callback of a mapping: its status and message, kept for the wait.
+void on_mapped(WGPUMapAsyncStatus status, WGPUStringView text, void* out_status, void* out_text) {
+  *static_cast<WGPUMapAsyncStatus*>(out_status) = status;
+  *static_cast<std::string*>(out_text) = gpu::to_string(text);
+}
+
+// Hands the packed rows of a mapped staging buffer to `write`. Rows that need no
+// repacking go out straight from the mapping; otherwise they are gathered into
+// `scratch` first.
+void write_rows(WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row, uint32_t height,
+                std::vector<uint8_t>& scratch, const FrameWriter& write) {
+  const size_t staging_size = static_cast<size_t>(padded_row) * height;
+  const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
+  if (!mapped) throw GpuError("GPU readback buffer has no mapped range");
+  const size_t frame_size = static_cast<size_t>(row_bytes) * height;
+  if (row_bytes == padded_row) {
+    write(mapped, frame_size);  // already packed: straight from the mapping
+    return;
   }
+  scratch.resize(frame_size);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(scratch.data() + static_cast<size_t>(y) * row_bytes, mapped + static_cast<size_t>(y) * padded_row,
+                row_bytes);
+  }
+  write(scratch.data(), frame_size);
 }
 
 }  // namespace
 
 uint32_t padded_row_bytes(uint32_t row_bytes) { return (row_bytes + 255u) / 256u * 256u; }
 
-FrameUpload::FrameUpload(WGPUDevice device, uint64_t frame_bytes) : size_(frame_bytes) {
+PendingMap::~PendingMap() {
+  try {
+    wait();  // the callback writes into this object
+  } catch (const GpuError&) {
+    // The mapping failed; nothing is waiting for it any more.
+  }
+}
+
+void PendingMap::request(WGPUInstance instance, WGPUBuffer buffer, WGPUMapMode mode, size_t size) {
+  WGPUBufferMapCallbackInfo callback{};
+  callback.mode = WGPUCallbackMode_WaitAnyOnly;
+  callback.callback = on_mapped;
+  callback.userdata1 = &status_;
+  callback.userdata2 = &message_;
+  status_ = WGPUMapAsyncStatus_Error;
+  instance_ = instance;
+  mode_ = mode;
+  future_ = wgpuBufferMapAsync(buffer, mode, 0, size, callback);
+  pending_ = true;
+}
+
+void PendingMap::wait() {
+  if (!pending_) return;
+  pending_ = false;
+  gpu::wait(instance_, future_);
+  if (status_ != WGPUMapAsyncStatus_Success) {
+    throw GpuError(std::string(mode_ == WGPUMapMode_Read ? "GPU readback" : "GPU upload") +
+                   " mapping failed: " + message_);
+  }
+}
+
+FrameUpload::FrameUpload(WGPUInstance instance, WGPUDevice device, uint64_t frame_bytes)
+    : instance_(instance), size_(frame_bytes) {
   WGPUBufferDescriptor desc{};
   desc.label = gpu::sv("upload");
   desc.usage = WGPUBufferUsage_MapWrite | WGPUBufferUsage_CopySrc;
@@ -52,23 +92,47 @@ FrameUpload::FrameUpload(WGPUDevice device, uint64_t frame_bytes) : size_(frame_
   buffer_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
   mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size_));
   if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
-  desc.label = gpu::sv("frame");
-  desc.usage = WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst;
-  desc.mappedAtCreation = 0;
-  frame_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
 }
 
-void FrameUpload::record(WGPUCommandEncoder encoder, const uint8_t* frame) {
-  if (frame != mapped_) std::memcpy(mapped_, frame, size_);  // else the caller read it in there
+uint8_t* FrameUpload::mapping() {
+  if (!mapped_) {
+    remap_.wait();
+    mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size_));
+    if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
+  }
+  return mapped_;
+}
+
+void FrameUpload::record(WGPUCommandEncoder encoder, const uint8_t* frame, WGPUBuffer destination) {
+  uint8_t* mapped = mapping();
+  if (frame != mapped) std::memcpy(mapped, frame, size_);  // else the caller read it in there
   wgpuBufferUnmap(buffer_.get());
   mapped_ = nullptr;
-  wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer_.get(), 0, frame_.get(), 0, size_);
+  wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer_.get(), 0, destination, 0, size_);
 }
 
-void FrameUpload::remap(WGPUInstance instance) {
-  map_buffer(instance, buffer_.get(), WGPUMapMode_Write, size_);
-  mapped_ = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer_.get(), 0, size_));
-  if (!mapped_) throw GpuError("GPU upload buffer has no mapped range");
+FrameReadback::FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height)
+    : instance_(instance), width_(width), height_(height), padded_row_(padded_row_bytes(width * 4)) {
+  WGPUBufferDescriptor desc{};
+  desc.label = gpu::sv("staging");
+  desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+  desc.size = uint64_t{padded_row_} * height;
+  staging_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
+}
+
+void FrameReadback::record(WGPUCommandEncoder encoder, WGPUTexture texture) {
+  record_readback_copy(encoder, texture, staging_.get(), width_, height_, padded_row_);
+}
+
+void FrameReadback::request_map() {
+  map_.request(instance_, staging_.get(), WGPUMapMode_Read, size_t{padded_row_} * height_);
+}
+
+void FrameReadback::write(const std::function<void()>& check, const FrameWriter& write) {
+  map_.wait();
+  check();
+  write_rows(staging_.get(), width_ * 4, padded_row_, height_, packed_, write);
+  wgpuBufferUnmap(staging_.get());
 }
 
 void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint32_t row_bytes,
@@ -95,33 +159,15 @@ void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUB
   wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
 }
 
-void read_staging(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row,
-                  uint32_t height, std::vector<uint8_t>& scratch, const FrameWriter& write) {
-  const size_t staging_size = static_cast<size_t>(padded_row) * height;
-  // The map completes only after every submitted command has run.
-  map_buffer(instance, staging, WGPUMapMode_Read, staging_size);
-
-  const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging, 0, staging_size));
-  if (!mapped) throw GpuError("GPU readback buffer has no mapped range");
-  const size_t frame_size = static_cast<size_t>(row_bytes) * height;
-  if (row_bytes == padded_row) {
-    write(mapped, frame_size);  // already packed: straight from the mapping
-  } else {
-    scratch.resize(frame_size);
-    for (uint32_t y = 0; y < height; ++y) {
-      std::memcpy(scratch.data() + static_cast<size_t>(y) * row_bytes,
-                  mapped + static_cast<size_t>(y) * padded_row, row_bytes);
-    }
-    write(scratch.data(), frame_size);
-  }
-  wgpuBufferUnmap(staging);
-}
-
 std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
                                        uint32_t padded_row, uint32_t height) {
+  PendingMap map;
+  map.request(instance, staging, WGPUMapMode_Read, static_cast<size_t>(padded_row) * height);
+  map.wait();  // completes once every submitted command has run
   std::vector<uint8_t> out, scratch;
-  read_staging(instance, staging, row_bytes, padded_row, height, scratch,
-               [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
+  write_rows(staging, row_bytes, padded_row, height, scratch,
+             [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
+  wgpuBufferUnmap(staging);
   return out;
 }
 

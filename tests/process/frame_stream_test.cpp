@@ -69,6 +69,17 @@ TEST(FrameStream, ClosedStdinReadsAsEmpty) {
   EXPECT_TRUE(r.err.empty()) << r;
 }
 
+// A read that fails (here: standard input is a folder) is reported, status 1.
+TEST(FrameStream, ReadErrorIsReported) {
+  ProcessOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "exec \"$0\" \"$1\" < /", VESKO_BINARY, identity_init(kWidth, kHeight)};
+  ProcessResult r = run_process(options);
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_TRUE(r.out.empty()) << r;
+  EXPECT_EQ(r.err, "stdin read error: Is a directory (os error 21)\n");
+}
+
 // Rows of 256 bytes or a multiple are written out straight from the readback buffer;
 // others are gathered from its padded rows first. Distinct frames show that neither
 // way repeats, mixes or shifts a frame.
@@ -209,20 +220,21 @@ constexpr int kBigWidth = 512, kBigHeight = 520;
 constexpr size_t kBigFrame = size_t{kBigWidth} * kBigHeight * 4;
 static_assert(kBigFrame > (size_t{1} << 20), "larger than any pipe the filter asks for");
 
-// A host stops the filter with SIGTERM or SIGINT while its reader is slow: the frame
-// is being written when the signal comes. The frame still goes out whole, then the
-// process ends by the signal. Between frames, blocked in a read, the signal ends it
-// at once.
+// A host stops the filter with SIGTERM or SIGINT while its reader is slow: a frame is
+// being written when the signal comes, and the next one may already be read in and
+// rendering. Every frame started goes out whole, then the process ends by the signal.
+// Between frames, blocked in a read, the signal ends it at once.
 TEST(FrameStream, StopSignalsNeverTearAFrame) {
   struct Case {
     const char* name;
     int signo;
-    bool mid_frame;
+    size_t frames_in;  // frames sent before the signal; 0: one, and its result read back
   };
   const Case cases[] = {
-      {"SIGTERM while a frame is written", SIGTERM, true},
-      {"SIGINT while a frame is written", SIGINT, true},
-      {"SIGTERM while waiting for input", SIGTERM, false},
+      {"SIGTERM while a frame is written", SIGTERM, 1},
+      {"SIGINT while a frame is written", SIGINT, 1},
+      {"SIGTERM while a frame is written and the next is in", SIGTERM, 2},
+      {"SIGTERM while waiting for input", SIGTERM, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,8 +242,8 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
     options.args = {identity_init(kBigWidth, kBigHeight)};
     options.timeout = std::chrono::seconds(60);
     ChildProcess child(options);
-    if (c.mid_frame) {
-      ASSERT_TRUE(child.write(noise(kBigFrame, 6)));
+    if (c.frames_in > 0) {
+      ASSERT_TRUE(child.write(noise(c.frames_in * kBigFrame, 6)));
       ASSERT_TRUE(child.wait_until_stdout_is_full());
       ASSERT_TRUE(child.running());
     } else {
@@ -239,15 +251,21 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
       ASSERT_TRUE(child.read_exact(kBigFrame).has_value());  // back in the read loop
     }
     child.send_signal(c.signo);
-    if (c.mid_frame) {
+    if (c.frames_in > 0) {
       // Held back: still running while the test reads nothing. (The handler may run
       // on any thread, so a process ending at once could do so a little later.)
       EXPECT_FALSE(child.wait_for_end(std::chrono::seconds(1))) << "ended in the middle of the frame";
     }
     ProcessResult r = child.finish();
     EXPECT_EQ(r.signal, c.signo) << r;
-    EXPECT_EQ(r.out.size(), kBigFrame) << r;
     EXPECT_TRUE(r.err.empty()) << r;
+    if (c.frames_in < 2) {
+      EXPECT_EQ(r.out.size(), kBigFrame) << r;
+    } else {
+      // Whether the second frame had started by the signal depends on timing; if it had,
+      // it went out too. Either way no frame is torn.
+      EXPECT_TRUE(r.out.size() == kBigFrame || r.out.size() == 2 * kBigFrame) << r;
+    }
   }
 }
 
