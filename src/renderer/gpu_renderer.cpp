@@ -69,13 +69,12 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->fusion_ = fusion;
   r->plan_ = plan_frame(r->params_, lut.values != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
-  r->vertex_ = create_vertex_module(r->gpu_.device.get());
-  r->request_programs();  // they compile while the rest is made and the first frame comes in
 
   r->create_textures();
   r->create_lut(lut);
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
+  r->vertex_ = create_vertex_module(r->gpu_.device.get());
   r->upload_ = std::make_unique<FrameUpload>(r->gpu_.device.get(), uint64_t{width} * 4 * height);
   r->padded_row_ = padded_row_bytes(width * 4);
   r->staging_buffer_ = create_buffer(r->gpu_.device.get(), "staging", uint64_t{r->padded_row_} * height,
@@ -90,8 +89,7 @@ constexpr size_t kMaxKeptPrograms = 64;
 
 void GpuRenderer::change_settings(const Params& params, LutInput lut) {
   gpu_.fault->check();
-  compiling_.reset();  // waits: what still compiles lands in slots that may be let go
-  encoded_.clear();    // their bind groups name the record buffers and the LUT replaced here
+  encoded_.clear();  // their bind groups name the record buffers and the LUT replaced here
   uniforms_.clear();
   if (pipelines_.size() + blur_programs_.size() > kMaxKeptPrograms) {
     pipelines_.clear();
@@ -152,33 +150,25 @@ void GpuRenderer::create_uniforms() {
   }
 }
 
-// Starts compiling every program of the chain that is not compiled yet, side by side
-// on the library's worker threads: the records that shaders bake in (blur weights, the
-// fixed records of effects) are known once the settings are.
-void GpuRenderer::request_programs() {
+// The passes are built on the first frame, when the records are made: blur steps bake
+// their weights in, and effects are compiled for records that never change. Every
+// program the chain lacks is asked for first, so that they all compile side by side.
+void GpuRenderer::create_passes() {
   WGPUDevice device = gpu_.device.get();
-  compiling_ = std::make_unique<PipelineBatch>(gpu_.instance.get());
-  pipeline_of_.assign(gpu_passes_.size(), 0);
+  PipelineBatch batch(gpu_.instance.get());
+  std::vector<size_t> pipeline_of(gpu_passes_.size());
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
     if (is_blur(*g.passes.front())) {
-      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), kBlurFormat), kBlurFormat,
-                             *compiling_);
+      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), kBlurFormat), kBlurFormat, batch);
     } else {
-      pipeline_of_[i] = request_fragment_pipeline(g, *compiling_);
+      pipeline_of[i] = request_fragment_pipeline(g, batch);
     }
   }
-}
-
-// The passes are built on the first frame, once their programs are compiled. Those of
-// new settings are requested only here: settings may change many times between frames.
-void GpuRenderer::create_passes() {
-  if (!compiling_) request_programs();
-  compiling_->wait();
-  compiling_.reset();
+  batch.wait();
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
-    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g, pipeline_of_[i]));
+    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g, pipeline_of[i]));
   }
 }
 

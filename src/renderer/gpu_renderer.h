@@ -44,13 +44,12 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size = 
 
 class GpuRenderer {
  public:
-  // Brings up the device, starts compiling the chain's programs and creates the
-  // textures, record buffers and transfer buffers; the first frame waits for the
-  // programs and builds the passes. The error text is one of the device bring-up
-  // failures (an error the device reports while the resources are made throws
-  // GpuError; one while the programs compile, on the first frame); the inputs must have
-  // passed check_renderer_inputs. The frame counter starts at `frame_index`, so the
-  // first frame renders with one more.
+  // Brings up the device and creates the textures, record buffers and transfer buffers;
+  // the passes are built on the first frame, once the records are known. The error text
+  // is one of the device bring-up failures (an error the device reports while the
+  // resources are made throws GpuError); the inputs must have passed
+  // check_renderer_inputs. The
+  // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(uint32_t width, uint32_t height,
@@ -91,7 +90,6 @@ class GpuRenderer {
   void create_textures();
   void create_lut(LutInput lut);
   void create_uniforms();
-  void request_programs();
   void create_passes();
   size_t request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch);
   EncodedPass fragment_pass(const GpuPass& g, size_t pipeline);
@@ -122,11 +120,6 @@ class GpuRenderer {
   std::vector<std::string> pipeline_keys_;     // composed shader and format of each pipeline
   std::map<Pass, gpu::Buffer> uniforms_;       // one per logical pass that has a record
   BlurPrograms blur_programs_;                 // before encoded_: its steps use the programs
-  // The programs requested for the chain, until the first frame waits for them, and
-  // the pipeline of each GPU pass that is not a blur. After the programs: its
-  // destruction waits for them to land.
-  std::unique_ptr<PipelineBatch> compiling_;
-  std::vector<size_t> pipeline_of_;
   std::vector<EncodedPass> encoded_;
   std::unique_ptr<FrameUpload> upload_;
   gpu::Buffer staging_buffer_;
