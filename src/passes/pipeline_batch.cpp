@@ -19,6 +19,18 @@ void answer(WGPUCreatePipelineAsyncStatus status, Pipeline pipeline, WGPUStringV
   }
 }
 
+// Callback info that answers into `out` (the gpu::RenderPipeline or
+// gpu::ComputePipeline) and `error`.
+template <typename Info, typename Handle>
+Info callback_into(Handle* out, std::string* error) {
+  Info callback{};
+  callback.mode = WGPUCallbackMode_WaitAnyOnly;
+  callback.callback = answer<decltype(out->get()), Handle>;
+  callback.userdata1 = out;
+  callback.userdata2 = error;
+  return callback;
+}
+
 }  // namespace
 
 PipelineBatch::~PipelineBatch() {
@@ -29,32 +41,23 @@ PipelineBatch::~PipelineBatch() {
   }
 }
 
-PipelineBatch::Request& PipelineBatch::next(void* out) {
+PipelineBatch::Request& PipelineBatch::next() {
   pending_.push_back(std::make_unique<Request>());
-  pending_.back()->out = out;
   return *pending_.back();
 }
 
 void PipelineBatch::add(WGPUDevice device, const WGPURenderPipelineDescriptor& desc,
                         gpu::RenderPipeline* out) {
-  Request& r = next(out);
-  WGPUCreateRenderPipelineAsyncCallbackInfo callback{};
-  callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = answer<WGPURenderPipeline, gpu::RenderPipeline>;
-  callback.userdata1 = r.out;
-  callback.userdata2 = &r.error;
-  r.future = wgpuDeviceCreateRenderPipelineAsync(device, &desc, callback);
+  Request& r = next();
+  r.future = wgpuDeviceCreateRenderPipelineAsync(
+      device, &desc, callback_into<WGPUCreateRenderPipelineAsyncCallbackInfo>(out, &r.error));
 }
 
 void PipelineBatch::add(WGPUDevice device, const WGPUComputePipelineDescriptor& desc,
                         gpu::ComputePipeline* out) {
-  Request& r = next(out);
-  WGPUCreateComputePipelineAsyncCallbackInfo callback{};
-  callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = answer<WGPUComputePipeline, gpu::ComputePipeline>;
-  callback.userdata1 = r.out;
-  callback.userdata2 = &r.error;
-  r.future = wgpuDeviceCreateComputePipelineAsync(device, &desc, callback);
+  Request& r = next();
+  r.future = wgpuDeviceCreateComputePipelineAsync(
+      device, &desc, callback_into<WGPUCreateComputePipelineAsyncCallbackInfo>(out, &r.error));
 }
 
 void PipelineBatch::wait() {

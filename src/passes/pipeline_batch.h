@@ -33,11 +33,10 @@ class PipelineBatch {
 
  private:
   struct Request {
-    void* out = nullptr;  // the gpu::RenderPipeline or gpu::ComputePipeline to fill
-    std::string error;    // the library's message when it refused the pipeline
+    std::string error;  // the library's message when it refused the pipeline
     WGPUFuture future{};
   };
-  Request& next(void* out);
+  Request& next();
 
   WGPUInstance instance_;
   std::vector<std::unique_ptr<Request>> pending_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "gpu/shader_rig.h"
 #include "passes/blur_step.h"
 #include "passes/compose.h"
 #include "passes/passes.h"
@@ -18,22 +19,14 @@
 namespace vesko {
 namespace {
 
-constexpr std::string_view kPassthrough = R"(
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@fragment fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  return textureSample(src, samp, uv);
-}
-)";
+using testing::kPassthroughFragment;
 
-// The same shader without the entry point a pipeline asks for.
-constexpr std::string_view kNoEntryPoint = R"(
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@fragment fn other(@location(0) uv: vec2f) -> @location(0) vec4f {
-  return textureSample(src, samp, uv);
+// The pass-through shader without the entry point its pipeline asks for.
+std::string without_entry_point() {
+  std::string wgsl(kPassthroughFragment);
+  wgsl.replace(wgsl.find("fn fs("), 6, "fn other(");
+  return wgsl;
 }
-)";
 
 GpuDevice device_or_fail() {
   auto result = bring_up_device();
@@ -53,11 +46,11 @@ TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {
   BlurPrograms programs;
   {
     PipelineBatch batch(gpu.instance.get());
-    request_pipeline(batch, &plain, device, vertex.get(), kPassthrough, layout.get(),
+    request_pipeline(batch, &plain, device, vertex.get(), kPassthroughFragment, layout.get(),
                      WGPUTextureFormat_RGBA16Float);
-    request_pipeline(batch, &eight_bit, device, vertex.get(), kPassthrough, layout.get(),
+    request_pipeline(batch, &eight_bit, device, vertex.get(), kPassthroughFragment, layout.get(),
                      WGPUTextureFormat_RGBA8Unorm);
-    request_pipeline(batch, &adding, device, vertex.get(), kPassthrough, layout.get(),
+    request_pipeline(batch, &adding, device, vertex.get(), kPassthroughFragment, layout.get(),
                      WGPUTextureFormat_RGBA16Float,
                      /*adds=*/true);
     programs.request(device, blur, WGPUTextureFormat_RGBA16Float, batch);
@@ -83,9 +76,9 @@ TEST(PipelineBatch, ARefusedPipelineIsAnErrorOnceTheOthersHaveLanded) {
 
   gpu::RenderPipeline refused, good;
   PipelineBatch batch(gpu.instance.get());
-  request_pipeline(batch, &refused, device, vertex.get(), kNoEntryPoint, layout.get(),
+  request_pipeline(batch, &refused, device, vertex.get(), without_entry_point(), layout.get(),
                    WGPUTextureFormat_RGBA16Float);
-  request_pipeline(batch, &good, device, vertex.get(), kPassthrough, layout.get(),
+  request_pipeline(batch, &good, device, vertex.get(), kPassthroughFragment, layout.get(),
                    WGPUTextureFormat_RGBA16Float);
   try {
     batch.wait();
