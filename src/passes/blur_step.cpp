@@ -99,6 +99,7 @@ const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::str
                                                WGPUTextureFormat format, Make make) {
   auto program = std::make_unique<Program>();
   program->wgsl = wgsl;
+
   WGPUBindGroupLayoutEntry entries[3]{};
   entries[0].binding = 0;
   entries[0].visibility = WGPUShaderStage_Compute;
