@@ -71,11 +71,32 @@ std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format)
   return w;
 }
 
+const BlurPrograms::Program* BlurPrograms::find(const std::string& wgsl) const {
+  for (const auto& p : programs_) {
+    if (p->wgsl == wgsl) return p.get();
+  }
+  return nullptr;
+}
+
 const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::string& wgsl,
                                                WGPUTextureFormat format) {
-  for (const auto& p : programs_) {
-    if (p->wgsl == wgsl) return *p;
-  }
+  if (const Program* known = find(wgsl)) return *known;
+  return add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
+    *out = gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
+  });
+}
+
+void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format,
+                           PipelineBatch& batch) {
+  if (find(wgsl)) return;
+  add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
+    batch.add(device, desc, out);
+  });
+}
+
+template <typename Make>
+const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::string& wgsl,
+                                               WGPUTextureFormat format, Make make) {
   auto program = std::make_unique<Program>();
   program->wgsl = wgsl;
 
@@ -108,7 +129,7 @@ const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::str
   desc.layout = pipeline_layout.get();
   desc.compute.module = module.get();
   desc.compute.entryPoint = gpu::sv("main");
-  program->pipeline = gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
+  make(desc, &program->pipeline);
   programs_.push_back(std::move(program));
   return *programs_.back();
 }

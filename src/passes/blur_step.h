@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "passes/pipeline_batch.h"
 #include "passes/resources.h"
 #include "webgpu/handles.h"
 
@@ -32,10 +33,20 @@ class BlurPrograms {
     gpu::BindGroupLayout layout;
     gpu::ComputePipeline pipeline;
   };
+  // The program of the step whose shader is `wgsl`, compiled here unless it was made
+  // or requested before.
   const Program& get(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format);
+  // Starts compiling that program in `batch`, unless it was made or requested before;
+  // get() hands it out once the batch has waited.
+  void request(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format, PipelineBatch& batch);
   size_t size() const { return programs_.size(); }
 
  private:
+  const Program* find(const std::string& wgsl) const;
+  // A new program with its layout; `make` compiles the pipeline into its slot.
+  template <typename Make>
+  const Program& add(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format, Make make);
+
   std::vector<std::unique_ptr<Program>> programs_;
 };
 

@@ -18,9 +18,13 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device) {
   return create_shader_module(device, shaders::fullscreen_wgsl, "vertex");
 }
 
-gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
-                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
-                                    WGPUTextureFormat format, bool adds) {
+namespace {
+
+// Builds the descriptor of the pipeline and hands it to `make`; the modules and the
+// layout it names live until `make` returns.
+template <typename Make>
+auto with_pipeline_descriptor(WGPUDevice device, WGPUShaderModule vertex, std::string_view fragment_source,
+                              WGPUBindGroupLayout layout, WGPUTextureFormat format, bool adds, Make make) {
   gpu::ShaderModule fragment = create_shader_module(device, fragment_source, "fragment");
 
   WGPUPipelineLayoutDescriptor layout_desc{};
@@ -55,7 +59,25 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
   desc.multisample.mask = 0xFFFFFFFFu;
   desc.multisample.alphaToCoverageEnabled = 0;
   desc.fragment = &fragment_state;
-  return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &desc));
+  return make(desc);
+}
+
+}  // namespace
+
+gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
+                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
+                                    WGPUTextureFormat format, bool adds) {
+  return with_pipeline_descriptor(device, vertex, fragment_source, layout, format, adds,
+                                  [&](const WGPURenderPipelineDescriptor& desc) {
+                                    return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &desc));
+                                  });
+}
+
+void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
+                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
+                      WGPUTextureFormat format, bool adds) {
+  with_pipeline_descriptor(device, vertex, fragment_source, layout, format, adds,
+                           [&](const WGPURenderPipelineDescriptor& desc) { batch.add(device, desc, out); });
 }
 
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,

@@ -3,6 +3,7 @@
 // stage, and the recording of one pass that draws one triangle over the target.
 #include <string_view>
 
+#include "passes/pipeline_batch.h"
 #include "webgpu/handles.h"
 
 namespace vesko {
@@ -19,6 +20,10 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device);
 gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
                                     std::string_view fragment_source, WGPUBindGroupLayout layout,
                                     WGPUTextureFormat format, bool adds = false);
+// The same pipeline, compiled in `batch`: `*out` holds it once the batch has waited.
+void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
+                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
+                      WGPUTextureFormat format, bool adds = false);
 
 // Records one pass that covers the whole of `target` with the pipeline's output; with
 // `keep`, the target's contents are loaded for the pipeline to blend onto.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "passes/passes.h"
+#include "passes/pipeline_batch.h"
 #include "passes/resources.h"
 #include "renderer/blur_kernels.h"
 #include "renderer/half_float.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
                                         WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
+// The half-size images the blurs read and write.
+constexpr WGPUTextureFormat kBlurFormat = WGPUTextureFormat_RGBA16Float;
 
 }  // namespace
 
@@ -153,15 +156,31 @@ void GpuRenderer::create_uniforms() {
 }
 
 // The passes are built on the first frame, when the records are made: blur steps bake
-// their weights in, and effects are compiled for records that never change.
+// their weights in, and effects are compiled for records that never change. Every
+// program the chain lacks is asked for first, so that they all compile side by side.
 void GpuRenderer::create_passes() {
-  for (const GpuPass& g : gpu_passes_) {
-    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g));
+  WGPUDevice device = gpu_.device.get();
+  PipelineBatch batch(gpu_.instance.get());
+  std::vector<size_t> pipeline_of(gpu_passes_.size());
+  for (size_t i = 0; i < gpu_passes_.size(); ++i) {
+    const GpuPass& g = gpu_passes_[i];
+    if (is_blur(*g.passes.front())) {
+      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), kBlurFormat), kBlurFormat, batch);
+    } else {
+      pipeline_of[i] = request_fragment_pipeline(g, batch);
+    }
+  }
+  batch.wait();
+  for (size_t i = 0; i < gpu_passes_.size(); ++i) {
+    const GpuPass& g = gpu_passes_[i];
+    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g, pipeline_of[i]));
   }
 }
 
-GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
-  WGPUDevice device = gpu_.device.get();
+// The pipeline of a fragment pass: one compiled before, or one started in `batch`.
+// Pipelines are shared by passes with the same composed shader, target format and
+// blending.
+size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch) {
   const FrameInfo frame{width_, height_, frame_index_};
   std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
@@ -173,18 +192,23 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
   ComposedShader shader = compose_shader(effects, g.first_read, width_, height_);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
-  // Pipelines are shared by passes with the same composed shader, target format and
-  // blending.
   const std::string key =
       shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16") + (g.adds_onto_target ? "+" : "");
   size_t index = 0;
   while (index < pipeline_keys_.size() && pipeline_keys_[index] != key) ++index;
   if (index == pipeline_keys_.size()) {
+    WGPUDevice device = gpu_.device.get();
     layouts_.push_back(create_layout(device, shader.bindings));
-    pipelines_.push_back(create_pipeline(device, vertex_.get(), shader.wgsl, layouts_.back().get(), format,
-                                         g.adds_onto_target));
+    pipelines_.emplace_back();
+    request_pipeline(batch, &pipelines_.back(), device, vertex_.get(), shader.wgsl, layouts_.back().get(),
+                     format, g.adds_onto_target);
     pipeline_keys_.push_back(key);
   }
+  return index;
+}
+
+GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pipeline) {
+  WGPUDevice device = gpu_.device.get();
 
   // Bindings: the source, the sampler, then each pass's textures and record.
   std::vector<BoundResource> resources;
@@ -203,8 +227,8 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
     if (pass->record.make) resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
   }
   EncodedPass out;
-  out.pipeline = pipelines_[index].get();
-  out.bind_group = create_bind_group(device, layouts_[index].get(), resources);
+  out.pipeline = pipelines_[pipeline].get();
+  out.bind_group = create_bind_group(device, layouts_[pipeline].get(), resources);
   out.target = views_[static_cast<size_t>(g.target)].get();
   out.adds = g.adds_onto_target;
   return out;
@@ -213,15 +237,16 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g) {
 // A blur works on the half-size images, one axis per step, and its record gives its
 // weights.
 GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
-  const Pass pass = g.passes.front();
-  const FrameInfo frame{width_, height_, frame_index_};
   EncodedPass out;
   out.blur = std::make_unique<BlurStep>(
-      gpu_.device.get(), gpu_.queue.get(), blur_programs_, pass->blur_axis,
-      blur_weights(pass_record(pass, params_, frame)), views_[static_cast<size_t>(g.source)].get(),
-      views_[static_cast<size_t>(g.target)].get(), WGPUTextureFormat_RGBA16Float,
+      gpu_.device.get(), gpu_.queue.get(), blur_programs_, g.passes.front()->blur_axis, blur_pass_weights(g),
+      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(), kBlurFormat,
       Extent{half_size(width_), half_size(height_)});
   return out;
+}
+
+BlurWeights GpuRenderer::blur_pass_weights(const GpuPass& g) const {
+  return blur_weights(pass_record(g.passes.front(), params_, FrameInfo{width_, height_, frame_index_}));
 }
 
 // The records that never change are written once, on the first frame (so the render

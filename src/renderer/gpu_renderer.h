@@ -2,6 +2,7 @@
 // GpuRenderer owns every GPU object of the process and turns one input frame into
 // one output frame through the chain of full-screen passes.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "params/init_message.h"
 #include "params/params.h"
 #include "passes/blur_step.h"
+#include "passes/pipeline_batch.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_device.h"
 #include "renderer/gpu_plan.h"
@@ -108,8 +110,10 @@ class GpuRenderer {
   void create_lut(LutInput lut);
   void create_uniforms();
   void create_passes();
-  EncodedPass fragment_pass(const GpuPass& g);
+  size_t request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch);
+  EncodedPass fragment_pass(const GpuPass& g, size_t pipeline);
   EncodedPass blur_pass(const GpuPass& g);
+  BlurWeights blur_pass_weights(const GpuPass& g) const;
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
@@ -131,10 +135,10 @@ class GpuRenderer {
   gpu::Sampler sampler_;
   gpu::ShaderModule vertex_;
   std::vector<gpu::BindGroupLayout> layouts_;
-  std::vector<gpu::RenderPipeline> pipelines_;
-  std::vector<std::string> pipeline_keys_;  // composed shader and format of each pipeline
-  std::map<Pass, gpu::Buffer> uniforms_;    // one per logical pass that has a record
-  BlurPrograms blur_programs_;              // before encoded_: its steps use the programs
+  std::deque<gpu::RenderPipeline> pipelines_;  // a deque: compiling ones fill their slot in place
+  std::vector<std::string> pipeline_keys_;     // composed shader and format of each pipeline
+  std::map<Pass, gpu::Buffer> uniforms_;       // one per logical pass that has a record
+  BlurPrograms blur_programs_;                 // before encoded_: its steps use the programs
   std::vector<EncodedPass> encoded_;
   // The frame's way in and out, one of each per frame in flight; the first pass reads
   // every frame from the one storage buffer `frame_buffer_`, written by each frame's

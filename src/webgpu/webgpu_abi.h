@@ -97,6 +97,13 @@ enum WGPUCullMode : uint32_t {
   WGPUCullMode_None = 0x1,
 };
 
+enum WGPUCreatePipelineAsyncStatus : uint32_t {
+  WGPUCreatePipelineAsyncStatus_Success = 0x1,
+  WGPUCreatePipelineAsyncStatus_CallbackCancelled = 0x2,
+  WGPUCreatePipelineAsyncStatus_ValidationError = 0x3,
+  WGPUCreatePipelineAsyncStatus_InternalError = 0x4,
+};
+
 enum WGPUDeviceLostReason : uint32_t {
   WGPUDeviceLostReason_Destroyed = 0x2,
   WGPUDeviceLostReason_CallbackCancelled = 0x3,
@@ -269,6 +276,12 @@ static_assert(offsetof(WGPUChainedStruct, sType) == 8);
 extern "C" {
 typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message, void* userdata1,
                                       void* userdata2);
+typedef void (*WGPUCreateComputePipelineAsyncCallback)(WGPUCreatePipelineAsyncStatus status,
+                                                       WGPUComputePipeline pipeline, WGPUStringView message,
+                                                       void* userdata1, void* userdata2);
+typedef void (*WGPUCreateRenderPipelineAsyncCallback)(WGPUCreatePipelineAsyncStatus status,
+                                                      WGPURenderPipeline pipeline, WGPUStringView message,
+                                                      void* userdata1, void* userdata2);
 typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostReason reason,
                                        WGPUStringView message, void* userdata1, void* userdata2);
 typedef void (*WGPURequestAdapterCallback)(WGPURequestAdapterStatus status, WGPUAdapter adapter,
@@ -294,6 +307,28 @@ static_assert(sizeof(WGPUBufferMapCallbackInfo) == 40);
 static_assert(offsetof(WGPUBufferMapCallbackInfo, mode) == 8);
 static_assert(offsetof(WGPUBufferMapCallbackInfo, callback) == 16);
 static_assert(offsetof(WGPUBufferMapCallbackInfo, userdata2) == 32);
+
+struct WGPUCreateComputePipelineAsyncCallbackInfo {
+  WGPUChainedStruct* nextInChain;
+  WGPUCallbackMode mode;
+  WGPUCreateComputePipelineAsyncCallback callback;
+  void* userdata1;
+  void* userdata2;
+};
+static_assert(sizeof(WGPUCreateComputePipelineAsyncCallbackInfo) == 40);
+static_assert(offsetof(WGPUCreateComputePipelineAsyncCallbackInfo, callback) == 16);
+static_assert(offsetof(WGPUCreateComputePipelineAsyncCallbackInfo, userdata2) == 32);
+
+struct WGPUCreateRenderPipelineAsyncCallbackInfo {
+  WGPUChainedStruct* nextInChain;
+  WGPUCallbackMode mode;
+  WGPUCreateRenderPipelineAsyncCallback callback;
+  void* userdata1;
+  void* userdata2;
+};
+static_assert(sizeof(WGPUCreateRenderPipelineAsyncCallbackInfo) == 40);
+static_assert(offsetof(WGPUCreateRenderPipelineAsyncCallbackInfo, callback) == 16);
+static_assert(offsetof(WGPUCreateRenderPipelineAsyncCallbackInfo, userdata2) == 32);
 
 struct WGPUDeviceLostCallbackInfo {
   WGPUChainedStruct* nextInChain;
@@ -1047,6 +1082,10 @@ WGPUPipelineLayout wgpuDeviceCreatePipelineLayout(WGPUDevice device,
                                                   const WGPUPipelineLayoutDescriptor* descriptor);
 WGPURenderPipeline wgpuDeviceCreateRenderPipeline(WGPUDevice device,
                                                   const WGPURenderPipelineDescriptor* descriptor);
+// Compile on the library's worker threads; the callback hands over the pipeline.
+WGPUFuture wgpuDeviceCreateRenderPipelineAsync(WGPUDevice device,
+                                               const WGPURenderPipelineDescriptor* descriptor,
+                                               WGPUCreateRenderPipelineAsyncCallbackInfo callbackInfo);
 WGPUBindGroup wgpuDeviceCreateBindGroup(WGPUDevice device, const WGPUBindGroupDescriptor* descriptor);
 WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device,
                                                   const WGPUCommandEncoderDescriptor* descriptor);
@@ -1071,6 +1110,9 @@ void wgpuShaderModuleRelease(WGPUShaderModule shaderModule);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
 WGPUComputePipeline wgpuDeviceCreateComputePipeline(WGPUDevice device,
                                                     const WGPUComputePipelineDescriptor* descriptor);
+WGPUFuture wgpuDeviceCreateComputePipelineAsync(WGPUDevice device,
+                                                const WGPUComputePipelineDescriptor* descriptor,
+                                                WGPUCreateComputePipelineAsyncCallbackInfo callbackInfo);
 void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 
 WGPUFuture wgpuBufferMapAsync(WGPUBuffer buffer, WGPUMapMode mode, size_t offset, size_t size,

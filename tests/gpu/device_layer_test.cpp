@@ -16,15 +16,6 @@
 namespace vesko {
 namespace {
 
-// Returns its source unchanged.
-constexpr std::string_view kPassthrough = R"(
-@group(0) @binding(0) var src: texture_2d<f32>;
-@group(0) @binding(1) var samp: sampler;
-@fragment fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
-  return textureSample(src, samp, uv);
-}
-)";
-
 std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> v(n);
@@ -46,7 +37,8 @@ TEST(DeviceLayer, PassThroughReproducesBytesAcrossRowPaddings) {
   const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {3, 2}, {64, 64}, {1366, 4}};
   for (auto [w, h] : sizes) {
     std::vector<uint8_t> input = random_bytes(size_t(w) * h * 4, w * 31 + h);
-    std::vector<uint8_t> output = testing::ShaderRig::instance().run_bytes(kPassthrough, input, w, h);
+    std::vector<uint8_t> output =
+        testing::ShaderRig::instance().run_bytes(testing::kPassthroughFragment, input, w, h);
     EXPECT_EQ(output, input) << w << "x" << h;
   }
 }

@@ -14,6 +14,16 @@
 
 namespace vesko::testing {
 
+// A fragment shader (entry "fs") that returns its source unchanged: binds a source and
+// a sampler.
+inline constexpr std::string_view kPassthroughFragment = R"(
+@group(0) @binding(0) var src: texture_2d<f32>;
+@group(0) @binding(1) var samp: sampler;
+@fragment fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {
+  return textureSample(src, samp, uv);
+}
+)";
+
 // RGBA floats, rows from the top.
 struct FloatImage {
   uint32_t width = 0, height = 0;
