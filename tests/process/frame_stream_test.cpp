@@ -233,7 +233,7 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
   const Case cases[] = {
       {"SIGTERM while a frame is written", SIGTERM, 1},
       {"SIGINT while a frame is written", SIGINT, 1},
-      {"SIGTERM while a frame is written and the next is in", SIGTERM, 2},
+      {"SIGTERM while a frame is written and the next ones are in", SIGTERM, 3},
       {"SIGTERM while waiting for input", SIGTERM, 0},
   };
   for (const Case& c : cases) {
@@ -262,9 +262,10 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
     if (c.frames_in < 2) {
       EXPECT_EQ(r.out.size(), kBigFrame) << r;
     } else {
-      // Whether the second frame had started by the signal depends on timing; if it had,
-      // it went out too. Either way no frame is torn.
-      EXPECT_TRUE(r.out.size() == kBigFrame || r.out.size() == 2 * kBigFrame) << r;
+      // How many frames had started by the signal depends on timing (the test reads
+      // while it writes); each that had went out whole.
+      EXPECT_EQ(r.out.size() % kBigFrame, 0u) << r;
+      EXPECT_GE(r.out.size(), kBigFrame) << r;
     }
   }
 }
