@@ -111,12 +111,12 @@ def instructions(builds, tmp):
     print(flush=True)
 
 
-def side_by_side(tmp, config, product, w, h, n, reps):
-    """Median wall seconds and CPU seconds per frame of one config."""
+def side_by_side(tmp, config, product, w, h, n):
+    """Wall seconds and CPU seconds per frame of one run of one config."""
     out = os.path.join(tmp, "results.tsv")
     if os.path.exists(out):
         os.remove(out)
-    env = dict(os.environ, SIZES=f"{w}x{h}", N=str(n), REPS=str(reps), OUT=out,
+    env = dict(os.environ, SIZES=f"{w}x{h}", N=str(n), REPS="1", OUT=out,
                INDIR=os.path.join(tmp, "bench-in"))
     if product:
         env["PRODUCT"] = product
@@ -126,29 +126,35 @@ def side_by_side(tmp, config, product, w, h, n, reps):
         rows = list(csv.DictReader(f, delimiter="\t"))
     if any(r["bytes_ok"] != "yes" for r in rows):
         sys.exit(f"{config} at {w}x{h} gave the wrong number of bytes")
-    wall = statistics.median(float(r["wall_s"]) for r in rows)
-    cpu = statistics.median((float(r["user_s"]) + float(r["sys_s"])) / n for r in rows)
-    return wall, cpu
+    return float(rows[0]["wall_s"]), (float(rows[0]["user_s"]) + float(rows[0]["sys_s"])) / n
 
 
 def pairs(builds, sizes, n, reps, tmp):
-    print(f"Fair pairs, {n} frames, median of {reps} runs, start-up included:")
+    print(f"Fair pairs, {n} frames, median of {reps} runs taken in turns, start-up included:")
     print(f"  {'size':>9}  {'pair':<16} {'run':<13} {'wall s':>7} {'CPU s/frame':>11}"
           f" {'wall ratio':>10} {'CPU ratio':>9}")
     for w, h in sizes:
         for pair, peer_config, init in (("defaults", "cpu-nolut", default_init),
                                         ("LUT", "cpu", lut_init)):
-            chain = side_by_side(tmp, peer_config, None, w, h, n, reps)
+            runs = [(peer_config, peer_config, None)]
+            runs += [(label, "product", f"{binary} {init(tmp, w, h)}") for label, binary in builds]
+            # The sides of a pair run in turns (A B C A B C ...), so that a slow spell of
+            # a shared machine falls on all of them alike.
+            times = {label: [] for label, _, _ in runs}
+            for _ in range(reps):
+                for label, config, product in runs:
+                    times[label].append(side_by_side(tmp, config, product, w, h, n))
+            median = {label: (statistics.median(t[0] for t in ts), statistics.median(t[1] for t in ts))
+                      for label, ts in times.items()}
+            chain = median[peer_config]
             print(f"  {w:>4}x{h:<4}  {pair:<16} {peer_config:<13} {chain[0]:>7.2f} {chain[1]:>11.4f}",
                   flush=True)
-            for label, binary in builds:
-                product = f"{binary} {init(tmp, w, h)}"
-                wall, cpu = side_by_side(tmp, "product", product, w, h, n, reps)
+            for label, _ in builds:
+                wall, cpu = median[label]
                 # Ratios as the chain against the filter: above 1 the filter is faster
                 # (wall) or cheaper (CPU).
                 print(f"  {'':>9}  {'':<16} {label:<13} {wall:>7.2f} {cpu:>11.4f}"
                       f" {chain[0] / wall:>10.2f} {chain[1] / cpu:>9.2f}", flush=True)
-    print(flush=True)
 
 
 def identity_lut():
