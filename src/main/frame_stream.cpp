@@ -175,12 +175,14 @@ void stream(FrameFilter& filter, FrameReader& reader) {
   uint32_t counter = filter.first_frame();  // wraps modulo 2^32
   uint8_t* frame = filter.frame_input();    // straight into the renderer's upload buffer
   reader.start(frame);
+  // The first frame has the machine to itself: the second is neither read nor rendered
+  // beside it, which would delay the first result the host sees.
   bool first = true;
   // Submits the frame just read in and sets the reader on the next.
   auto submit = [&] {
     filter.submit(frame, counter++);
     frame = filter.frame_input();
-    reader.start(frame);
+    if (!first) reader.start(frame);
   };
   for (;;) {
     if (filter.frames_in_flight() == 0) {
@@ -191,13 +193,14 @@ void stream(FrameFilter& filter, FrameReader& reader) {
     }
     // One frame renders while the next comes in. Once the GPU is done with it, the next
     // frame, if it is all there, starts rendering while this one goes out; if it is
-    // not, this one goes out anyway, so a host that waits for each result gets it. The
-    // first frame goes out before the second starts: rendering beside its write would
-    // delay the first result the host sees.
+    // not, this one goes out anyway, so a host that waits for each result gets it.
     filter.wait_oldest();
     if (!first && reader.done() && reader.wait() == FrameReader::Outcome::Frame && frame_started()) submit();
     write_oldest(filter);
-    first = false;
+    if (first) {
+      first = false;
+      reader.start(frame);
+    }
   }
 }
 
