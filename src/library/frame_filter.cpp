@@ -8,8 +8,6 @@
 
 namespace vesko {
 
-static_assert(FrameFilter::kFramesInFlight == GpuRenderer::kFramesInFlight);
-
 std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std::string_view init_text) {
   std::string error;
   std::optional<InitMessage> message = parse_init_message(init_text, error);

@@ -43,9 +43,8 @@ class FrameFilter {
   // The same in two halves, so that a frame can be read in and submitted while the one
   // before renders: submit() starts a frame and returns at once, finish() waits for the
   // oldest frame in flight and hands it to `write`. Frames finish in the order they were
-  // submitted; at most kFramesInFlight are in flight. Both throw GpuError on a GPU
-  // failure, before writing.
-  static constexpr size_t kFramesInFlight = 2;
+  // submitted; at most two are in flight. Both throw GpuError on a GPU failure, before
+  // writing.
   void submit(const uint8_t* input, uint32_t frame);
   void finish(const FrameWriter& write);
   // Waits until the GPU is done with the oldest frame in flight, without writing it.

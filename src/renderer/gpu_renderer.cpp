@@ -304,7 +304,12 @@ void GpuRenderer::finish_frame(const FrameWriter& write) {
   if (in_flight_ == 0) throw std::logic_error("no frame in flight");
   // Whatever the device reported by the time the frame is done decides whether it
   // goes out.
-  guarded([&] { oldest_slot().readback->write([&] { gpu_.fault->check(); }, write); });
+  guarded([&] {
+    FrameReadback& readback = *oldest_slot().readback;
+    readback.wait();
+    gpu_.fault->check();
+    readback.write(write);
+  });
   --in_flight_;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "passes/resources.h"
 #include "webgpu/gpu_error.h"
 #include "webgpu/wait.h"
 
@@ -112,13 +113,12 @@ void FrameUpload::record(WGPUCommandEncoder encoder, const uint8_t* frame, WGPUB
 }
 
 FrameReadback::FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height)
-    : instance_(instance), width_(width), height_(height), padded_row_(padded_row_bytes(width * 4)) {
-  WGPUBufferDescriptor desc{};
-  desc.label = gpu::sv("staging");
-  desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-  desc.size = uint64_t{padded_row_} * height;
-  staging_ = gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
-}
+    : instance_(instance),
+      staging_(create_buffer(device, "staging", uint64_t{padded_row_bytes(width * 4)} * height,
+                             WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst)),
+      width_(width),
+      height_(height),
+      padded_row_(padded_row_bytes(width * 4)) {}
 
 void FrameReadback::record(WGPUCommandEncoder encoder, WGPUTexture texture) {
   record_readback_copy(encoder, texture, staging_.get(), width_, height_, padded_row_);
@@ -128,9 +128,8 @@ void FrameReadback::request_map() {
   map_.request(instance_, staging_.get(), WGPUMapMode_Read, size_t{padded_row_} * height_);
 }
 
-void FrameReadback::write(const std::function<void()>& check, const FrameWriter& write) {
+void FrameReadback::write(const FrameWriter& write) {
   map_.wait();
-  check();
   write_rows(staging_.get(), width_ * 4, padded_row_, height_, packed_, write);
   wgpuBufferUnmap(staging_.get());
 }

@@ -91,9 +91,8 @@ class FrameReadback {
   void request_map();
   // Waits until the frame is done; a failed mapping throws GpuError.
   void wait() { map_.wait(); }
-  // Waits, hands the frame's packed rows to `write` and unmaps. `check` runs first and
-  // may throw to keep the frame back.
-  void write(const std::function<void()>& check, const FrameWriter& write);
+  // Waits, hands the frame's packed rows to `write` and unmaps.
+  void write(const FrameWriter& write);
 
  private:
   WGPUInstance instance_;
