@@ -5,141 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <thread>
 
 #include "library/frame_filter.h"
+#include "main/frame_reader.h"
 #include "main/process.h"
 #include "main/signals.h"
 #include "webgpu/gpu_error.h"
 
 namespace vesko {
 namespace {
-
-// Standard input through an 8 KiB buffer; a remainder of at least the buffer's size
-// is read straight into the destination so large frames are not copied twice.
-class InputReader {
- public:
-  enum class Outcome { Frame, Ended, Failed };
-
-  // Fills `dst` completely: Frame, or Ended when the input ended first, or Failed with
-  // error() telling why.
-  Outcome read_exact(uint8_t* dst, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-      if (pos_ < len_) {
-        size_t take = std::min(len_ - pos_, size - got);
-        std::memcpy(dst + got, buffer_ + pos_, take);
-        pos_ += take;
-        got += take;
-        continue;
-      }
-      size_t missing = size - got;
-      const bool direct = missing >= sizeof buffer_;
-      ssize_t n = read_some(direct ? dst + got : buffer_, direct ? missing : sizeof buffer_);
-      if (n < 0) return Outcome::Failed;
-      if (n == 0) return Outcome::Ended;
-      if (direct) {
-        got += static_cast<size_t>(n);
-      } else {
-        pos_ = 0;
-        len_ = static_cast<size_t>(n);
-      }
-    }
-    return Outcome::Frame;
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  // One read; 0 at the end of input, -1 on an error. A closed descriptor reads as the end.
-  ssize_t read_some(uint8_t* dst, size_t size) {
-    for (;;) {
-      ssize_t n = ::read(STDIN_FILENO, dst, size);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (errno == EBADF) return 0;
-      error_ = "stdin read error: " + os_error_text(errno);
-      return -1;
-    }
-  }
-
-  uint8_t buffer_[8192];
-  size_t pos_ = 0;
-  size_t len_ = 0;
-  std::string error_;
-};
-
-// Reads whole frames on a thread of its own, so that the next frame comes in while the
-// GPU renders the one before and the frame before that goes out. One frame at a time:
-// start() names where it goes, wait() gives the outcome.
-class FrameReader {
- public:
-  using Outcome = InputReader::Outcome;
-
-  explicit FrameReader(size_t frame_size) : frame_size_(frame_size), thread_([this] { run(); }) {}
-  // Only once the last read has an outcome: a read in progress cannot be called off.
-  ~FrameReader() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  FrameReader(const FrameReader&) = delete;
-  FrameReader& operator=(const FrameReader&) = delete;
-
-  void start(uint8_t* destination) {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      destination_ = destination;
-      reading_ = true;
-    }
-    changed_.notify_all();
-  }
-  // Whether the read started last has its outcome.
-  bool done() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return !reading_;
-  }
-  Outcome wait() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [&] { return !reading_; });
-    return outcome_;
-  }
-  // Why the input failed, after wait() said so.
-  const std::string& error() const { return input_.error(); }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    for (;;) {
-      changed_.wait(hold, [&] { return quit_ || reading_; });
-      if (quit_) return;
-      uint8_t* destination = destination_;
-      hold.unlock();
-      const Outcome outcome = input_.read_exact(destination, frame_size_);
-      hold.lock();
-      outcome_ = outcome;
-      reading_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  const size_t frame_size_;
-  InputReader input_;  // used by the thread alone while a read is in progress
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  uint8_t* destination_ = nullptr;
-  bool reading_ = false;
-  bool quit_ = false;
-  Outcome outcome_ = Outcome::Ended;
-  std::thread thread_;  // last: it starts once everything above is ready
-};
 
 // Writes the whole frame. Nothing is buffered in the process, so once this returns
 // the frame has been handed to the operating system: it is already flushed.

@@ -81,7 +81,8 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
                                    WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
   for (Slot& slot : r->slots_) {
     slot.upload = std::make_unique<FrameUpload>(r->gpu_.instance.get(), r->gpu_.device.get(), frame_bytes);
-    slot.readback = std::make_unique<FrameReadback>(r->gpu_.instance.get(), r->gpu_.device.get(), width, height);
+    slot.readback =
+        std::make_unique<FrameReadback>(r->gpu_.instance.get(), r->gpu_.device.get(), width, height);
   }
   r->gpu_.fault->check();
   return r;

@@ -42,8 +42,8 @@ void write_rows(WGPUBuffer staging, uint32_t row_bytes, uint32_t padded_row, uin
   }
   scratch.resize(frame_size);
   for (uint32_t y = 0; y < height; ++y) {
-    std::memcpy(scratch.data() + static_cast<size_t>(y) * row_bytes, mapped + static_cast<size_t>(y) * padded_row,
-                row_bytes);
+    std::memcpy(scratch.data() + static_cast<size_t>(y) * row_bytes,
+                mapped + static_cast<size_t>(y) * padded_row, row_bytes);
   }
   write(scratch.data(), frame_size);
 }
