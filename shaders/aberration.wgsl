@@ -14,7 +14,7 @@ fn aberration(src: texture_2d<f32>, samp: sampler, f: Frag, params: AberrationPa
   let uvR = vec2f(0.5, 0.5) + d * (1.0 + params.offset);
   let uvB = vec2f(0.5, 0.5) + d * (1.0 - params.offset);
   let r = textureSampleLevel(src, samp, uvR, 0.0).r;
-  let g = textureLoad(src, f.pixel, 0).g;
+  let g = source_texel(f.pixel).g;
   let b = textureSampleLevel(src, samp, uvB, 0.0).b;
   return vec4f(r, g, b, 1.0);
 }

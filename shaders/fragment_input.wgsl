@@ -10,6 +10,10 @@ struct Frag {
   size: vec2f,
 };
 
+// Every composed pass over a texture source also defines
+//   fn source_texel(p: vec2i) -> vec4f
+// the source's texel p, read whichever way is cheapest on the device (see compose.h).
+
 // The colour as an rgba16float image between two passes would hold it: the mantissa
 // cut to half precision, toward zero, which is how the software Vulkan driver stores
 // half floats. Effects joined into one pass thus see the values they saw as separate

@@ -20,11 +20,10 @@ BlurParams blur_params(const Params& p, const FrameInfo& f) {
 }
 
 BlendParams blend_params(const Params& p, const FrameInfo&) {
-  // Hue 0 with tint 1 is fixed: the bloom tints its blurred copy pure red.
   BlendParams r;
   r.opacity = limited(p, kAmount);
-  r.hue = 0.0f;
-  r.tint = 1.0f;
+  r.hue = kTintHue;
+  r.tint = kTint;
   return r;
 }
 

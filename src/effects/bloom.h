@@ -25,6 +25,12 @@ struct BlurParams {
   float sigma = 0;
 };
 
+// The blend tints the blurred copy pure red whatever the settings: hue 0, tint 1. The
+// tint multiplies green and blue by 0, so of the copy only red is ever seen.
+inline constexpr float kTintHue = 0.0f;
+inline constexpr float kTint = 1.0f;
+inline constexpr bool kOverlayIsRedOnly = kTintHue == 0.0f && kTint >= 1.0f;
+
 // The record as shaders/screen_blend.wgsl declares it.
 struct BlendParams {
   float opacity = 0, hue = 0, tint = 0, _pad = 0;

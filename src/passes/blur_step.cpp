@@ -31,14 +31,21 @@ std::string weight(const std::array<float, 3>& w, bool per_channel) {
 
 }  // namespace
 
-std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format) {
+std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format) {
   const int r = static_cast<int>(weights.taps.size()) - 1;
+  const bool storage_reads = format.reads == TexelReads::Storage;
+  const std::string texel_format =
+      format.format == WGPUTextureFormat_RGBA32Float ? "rgba32float" : "rgba16float";
+  // The channels summed: the colour, or red alone.
+  const std::string channels = weights.red_only ? ".r" : ".rgb";
+  const bool per_channel = weights.per_channel && !weights.red_only;
   std::string w;
+  if (storage_reads) w += "requires readonly_and_readwrite_storage_textures;\n\n";
   w += "// One axis of a blur; taps past the border read the edge texel.\n";
   w += "struct BlurAxis {\n  step: vec2i,\n  _pad: vec2i,\n};\n\n";
-  w += "@group(0) @binding(0) var src: texture_2d<f32>;\n";
-  w += std::string("@group(0) @binding(1) var dst: texture_storage_2d<") +
-       (format == WGPUTextureFormat_RGBA32Float ? "rgba32float" : "rgba16float") + ", write>;\n";
+  w += storage_reads ? "@group(0) @binding(0) var src: texture_storage_2d<" + texel_format + ", read>;\n"
+                     : "@group(0) @binding(0) var src: texture_2d<f32>;\n";
+  w += "@group(0) @binding(1) var dst: texture_storage_2d<" + texel_format + ", write>;\n";
   w += "@group(0) @binding(2) var<uniform> axis: BlurAxis;\n\n";
   const std::string run = std::to_string(kRun);
   w += "@compute @workgroup_size(" + std::to_string(kGroup) + ")\n";
@@ -55,17 +62,18 @@ std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format)
   // t<j> is the texel at offset j - r from p along the axis.
   for (int j = 0; j < kRun + 2 * r; ++j) {
     w += "  let t" + std::to_string(j) + " = textureLoad(src, clamp(p + s * " + std::to_string(j - r) +
-         ", vec2i(0), last), 0).rgb;\n";
+         ", vec2i(0), last)" + (storage_reads ? ")" : ", 0)") + channels + ";\n";
   }
   for (int o = 0; o < kRun; ++o) {
     const int c = o + r;
-    std::string sum = weight(weights.taps[0], weights.per_channel) + " * t" + std::to_string(c);
+    std::string sum = weight(weights.taps[0], per_channel) + " * t" + std::to_string(c);
     for (int i = 1; i <= r; ++i) {
-      sum += "\n      + " + weight(weights.taps[i], weights.per_channel) + " * (t" + std::to_string(c + i) +
-             " + t" + std::to_string(c - i) + ")";
+      sum += "\n      + " + weight(weights.taps[i], per_channel) + " * (t" + std::to_string(c + i) + " + t" +
+             std::to_string(c - i) + ")";
     }
     w += "  if (" + std::to_string(o) + " <= remaining) {\n";
-    w += "    textureStore(dst, p + s * " + std::to_string(o) + ", vec4f(" + sum + ", 1.0));\n  }\n";
+    const std::string colour = weights.red_only ? sum + ", 0.0, 0.0" : sum;
+    w += "    textureStore(dst, p + s * " + std::to_string(o) + ", vec4f(" + colour + ", 1.0));\n  }\n";
   }
   w += "}\n";
   return w;
@@ -79,14 +87,14 @@ const BlurPrograms::Program* BlurPrograms::find(const std::string& wgsl) const {
 }
 
 const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::string& wgsl,
-                                               WGPUTextureFormat format) {
+                                               const BlurFormat& format) {
   if (const Program* known = find(wgsl)) return *known;
   return add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
     *out = gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
   });
 }
 
-void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format,
+void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, const BlurFormat& format,
                            PipelineBatch& batch) {
   if (find(wgsl)) return;
   add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
@@ -96,19 +104,25 @@ void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, WGPUTextu
 
 template <typename Make>
 const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::string& wgsl,
-                                               WGPUTextureFormat format, Make make) {
+                                               const BlurFormat& format, Make make) {
   auto program = std::make_unique<Program>();
   program->wgsl = wgsl;
 
   WGPUBindGroupLayoutEntry entries[3]{};
   entries[0].binding = 0;
   entries[0].visibility = WGPUShaderStage_Compute;
-  entries[0].texture.sampleType = WGPUTextureSampleType_Float;
-  entries[0].texture.viewDimension = WGPUTextureViewDimension_2D;
+  if (format.reads == TexelReads::Storage) {
+    entries[0].storageTexture.access = WGPUStorageTextureAccess_ReadOnly;
+    entries[0].storageTexture.format = format.format;
+    entries[0].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
+  } else {
+    entries[0].texture.sampleType = WGPUTextureSampleType_Float;
+    entries[0].texture.viewDimension = WGPUTextureViewDimension_2D;
+  }
   entries[1].binding = 1;
   entries[1].visibility = WGPUShaderStage_Compute;
   entries[1].storageTexture.access = WGPUStorageTextureAccess_WriteOnly;
-  entries[1].storageTexture.format = format;
+  entries[1].storageTexture.format = format.format;
   entries[1].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
   entries[2].binding = 2;
   entries[2].visibility = WGPUShaderStage_Compute;
@@ -136,7 +150,7 @@ const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::str
 
 BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis,
                    const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target,
-                   WGPUTextureFormat format, Extent size) {
+                   const BlurFormat& format, Extent size) {
   const BlurPrograms::Program& program = programs.get(device, blur_step_wgsl(weights, format), format);
   pipeline_ = program.pipeline.get();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "passes/compose.h"
 #include "passes/pipeline_batch.h"
 #include "passes/resources.h"
 #include "webgpu/handles.h"
@@ -19,9 +20,19 @@ namespace vesko {
 
 // A blur step's weights: taps[i] is the weight of the taps at +i and -i, so the radius
 // is taps.size() - 1. Per channel, or (per_channel false) the first channel's for all.
+// With red_only, only red is blurred (with the first channel's weights), and green
+// and blue come out 0.
 struct BlurWeights {
   std::vector<std::array<float, 3>> taps;
   bool per_channel = false;
+  bool red_only = false;
+};
+
+// The images of a step: their format (rgba16float or rgba32float, the source's and the
+// target's alike), and how the step reads its source, as a composed pass does.
+struct BlurFormat {
+  WGPUTextureFormat format;
+  TexelReads reads = TexelReads::Sampled;
 };
 
 // The compiled programs of the steps made so far, shared by the steps with the same
@@ -35,27 +46,26 @@ class BlurPrograms {
   };
   // The program of the step whose shader is `wgsl`, compiled here unless it was made
   // or requested before.
-  const Program& get(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format);
+  const Program& get(WGPUDevice device, const std::string& wgsl, const BlurFormat& format);
   // Starts compiling that program in `batch`, unless it was made or requested before;
   // get() hands it out once the batch has waited.
-  void request(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format, PipelineBatch& batch);
+  void request(WGPUDevice device, const std::string& wgsl, const BlurFormat& format, PipelineBatch& batch);
   size_t size() const { return programs_.size(); }
 
  private:
   const Program* find(const std::string& wgsl) const;
   // A new program with its layout; `make` compiles the pipeline into its slot.
   template <typename Make>
-  const Program& add(WGPUDevice device, const std::string& wgsl, WGPUTextureFormat format, Make make);
+  const Program& add(WGPUDevice device, const std::string& wgsl, const BlurFormat& format, Make make);
 
   std::vector<std::unique_ptr<Program>> programs_;
 };
 
 class BlurStep {
  public:
-  // `target` is a storage texture of `format` (rgba16float or rgba32float) of `size`,
-  // as is `source`.
+  // `target` is a storage texture of `format` of `size`, as is `source`.
   BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis, const BlurWeights& weights,
-           WGPUTextureView source, WGPUTextureView target, WGPUTextureFormat format, Extent size);
+           WGPUTextureView source, WGPUTextureView target, const BlurFormat& format, Extent size);
 
   void record(WGPUCommandEncoder encoder) const;
 
@@ -67,6 +77,6 @@ class BlurStep {
 };
 
 // The compute shader of a step with these weights.
-std::string blur_step_wgsl(const BlurWeights& weights, WGPUTextureFormat format);
+std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format);
 
 }  // namespace vesko

@@ -20,10 +20,11 @@ std::string binding_line(size_t index, std::string_view declaration) {
 
 }  // namespace
 
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read,
-                              uint32_t frame_width, uint32_t frame_height) {
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source) {
   if (effects.empty()) throw std::logic_error("a composed pass needs at least one effect");
+  const FirstRead first_read = source.first_read;
   const bool packed = first_read == FirstRead::PackedFrame;
+  const bool texel_view = !packed && source.texel_reads == TexelReads::Storage;
   if (packed && effects.front().function->reads_source) {
     throw std::logic_error(std::string(effects.front().function->name) + " cannot read the packed frame");
   }
@@ -31,6 +32,7 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
   out.bindings = {packed ? BindingKind::FrameBuffer : BindingKind::Texture2d, BindingKind::Sampler};
 
   std::string& w = out.wgsl;
+  if (texel_view) w += "requires readonly_and_readwrite_storage_textures;\n\n";
   w += shaders::fragment_input_wgsl;
   std::vector<const std::string_view*> included;
   for (const ComposedEffect& effect : effects) {
@@ -68,10 +70,10 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
     replace_all(call, "{src}", "src");
     if (i == 0 && !s.reads_source) {
       switch (first_read) {
-        case FirstRead::SameTexel: body += "  var c = textureLoad(src, f.pixel, 0);\n"; break;
+        case FirstRead::SameTexel: body += "  var c = source_texel(f.pixel);\n"; break;
         case FirstRead::Filtered: body += "  var c = textureSampleLevel(src, samp, uv, 0.0);\n"; break;
         case FirstRead::PackedFrame:
-          body += "  var c = unpack4x8unorm(src[u32(f.pixel.y) * " + std::to_string(frame_width) +
+          body += "  var c = unpack4x8unorm(src[u32(f.pixel.y) * " + std::to_string(source.width) +
                   "u + u32(f.pixel.x)]);\n";
           break;
       }
@@ -83,13 +85,25 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstR
     if (i + 1 < effects.size()) body += "  c = as_stored_half(c);\n";
   }
 
+  // The texel reads: from the source's storage view, bound after everything else so the
+  // effects' bindings keep their places, or from the sampled source.
+  if (texel_view) {
+    bindings += binding_line(out.bindings.size(), " src_texels: texture_storage_2d<rgba16float, read>");
+    out.bindings.push_back(BindingKind::TexelView);
+  }
+  if (!packed) {
+    w += "\nfn source_texel(p: vec2i) -> vec4f {\n";
+    w += texel_view ? "  return textureLoad(src_texels, p);\n" : "  return textureLoad(src, p, 0);\n";
+    w += "}\n";
+  }
+
   w += '\n';
   w += bindings;
   w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f "
        "{\n";
+  // The size is known here, and a constant spares every pixel a query of the texture.
   const std::string size =
-      packed ? "vec2f(" + std::to_string(frame_width) + ".0, " + std::to_string(frame_height) + ".0)"
-             : "vec2f(textureDimensions(src))";
+      "vec2f(" + std::to_string(source.width) + ".0, " + std::to_string(source.height) + ".0)";
   w += "  let f = Frag(uv, vec2i(position.xy), " + size + ");\n";
   w += body;
   w += "  return c;\n}\n";

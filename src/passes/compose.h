@@ -9,7 +9,7 @@
 
 namespace vesko {
 
-enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer };
+enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer, TexelView };
 
 // How the first effect of a pass gets its colour when it does not read the source
 // itself: the source texel under the pixel (same-sized source), a bilinear sample at
@@ -18,10 +18,27 @@ enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer };
 // texels (BindingKind::FrameBuffer) rather than a texture.
 enum class FirstRead { SameTexel, Filtered, PackedFrame };
 
+// How a pass reads single texels of its source (the colour under the pixel, and
+// `source_texel` in the effects): through the sampled view (`textureLoad`), or through
+// a read-only storage view of the same rgba16float image, bound last
+// (BindingKind::TexelView). On the software rasteriser the storage read costs well
+// under half of the sampled one, and both give the same values.
+enum class TexelReads { Sampled, Storage };
+
+// What a composed pass reads: how its first effect gets its colour, the size of the
+// source in texels (baked into the shader as Frag::size), and how it reads texels.
+struct PassSource {
+  FirstRead first_read;
+  uint32_t width;
+  uint32_t height;
+  TexelReads texel_reads = TexelReads::Sampled;
+};
+
 struct ComposedShader {
   std::string wgsl;
   // Binding i of group 0: the source at 0, the sampler at 1, then for each effect in
-  // order its further textures and then its record, where it has them.
+  // order its further textures and then its record, where it has them; last, with
+  // storage texel reads of a texture source, the source's texel view.
   std::vector<BindingKind> bindings;
 };
 
@@ -32,10 +49,8 @@ struct ComposedEffect {
   std::string call;
 };
 
-// `effects` runs in order; only the first may read the source itself. A pass reading
-// the packed frame needs its size (`frame_width` x `frame_height`), and its first effect
-// must not read the source itself.
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, FirstRead first_read,
-                              uint32_t frame_width = 0, uint32_t frame_height = 0);
+// `effects` runs in order; only the first may read the source itself, and it must not
+// when the source is the packed frame.
+ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source);
 
 }  // namespace vesko

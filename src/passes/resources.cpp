@@ -18,6 +18,11 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingK
             bindings[i] == BindingKind::Texture3d ? WGPUTextureViewDimension_3D : WGPUTextureViewDimension_2D;
         e.texture.multisampled = 0;
         break;
+      case BindingKind::TexelView:
+        e.storageTexture.access = WGPUStorageTextureAccess_ReadOnly;
+        e.storageTexture.format = WGPUTextureFormat_RGBA16Float;
+        e.storageTexture.viewDimension = WGPUTextureViewDimension_2D;
+        break;
       case BindingKind::Sampler: e.sampler.type = WGPUSamplerBindingType_Filtering; break;
       case BindingKind::Uniform:
       case BindingKind::FrameBuffer:

@@ -145,6 +145,7 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   WGPUBackendType backend = WGPUBackendType_Undefined;
   std::string adapter_name;
   gpu::Adapter adapter;
+  WGPUFeatureLevel adapter_level = WGPUFeatureLevel_Core;
   const std::pair<WGPUBackendType, WGPUFeatureLevel> candidates[] = {
       {WGPUBackendType_Vulkan, WGPUFeatureLevel_Core},
       {WGPUBackendType_OpenGLES, WGPUFeatureLevel_Compatibility},
@@ -159,6 +160,7 @@ std::variant<GpuDevice, std::string> bring_up_device() {
     wgpuAdapterInfoFreeMembers(info);
     if (backend == WGPUBackendType_Null || backend == WGPUBackendType_Undefined) continue;
     adapter = std::move(candidate);
+    adapter_level = level;
     break;
   }
   if (!adapter) return std::string("No GPU adapter found");
@@ -198,6 +200,7 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   result.instance = std::move(instance);
   result.backend = backend;
   result.adapter_name = std::move(adapter_name);
+  result.core = adapter_level == WGPUFeatureLevel_Core;
   return result;
 }
 

@@ -34,6 +34,9 @@ struct GpuDevice {
   gpu::Queue queue;
   WGPUBackendType backend = WGPUBackendType_Undefined;
   std::string adapter_name;
+  // The device is at the core feature level. OpenGL ES devices are at the compatibility
+  // level, where fragment shaders may be refused storage textures.
+  bool core = true;
 };
 
 // A ready device, or "No GPU adapter found" / "Device request failed: {library text}".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "effects/bloom.h"
 #include "passes/passes.h"
 #include "passes/pipeline_batch.h"
 #include "passes/resources.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
                                         WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
+// The rgba16float images are also read through storage views (the texel reads), and
+// the blur steps write the half-size ones as storage textures.
+constexpr WGPUTextureUsage kImageUsage = kWorkUsage | WGPUTextureUsage_StorageBinding;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
 // The half-size images the blurs read and write.
 constexpr WGPUTextureFormat kBlurFormat = WGPUTextureFormat_RGBA16Float;
@@ -53,11 +57,9 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size) {
   return halves;
 }
 
-std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint32_t width, uint32_t height,
-                                                                            const Params& params,
-                                                                            LutInput lut,
-                                                                            uint32_t frame_index,
-                                                                            Fusion fusion) {
+std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
+    uint32_t width, uint32_t height, const Params& params, LutInput lut, uint32_t frame_index, Fusion fusion,
+    TexelReads texel_reads) {
   auto device_or_error = bring_up_device();
   if (auto* error = std::get_if<std::string>(&device_or_error)) return *error;
 
@@ -68,6 +70,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(uint
   r->height_ = height;
   r->frame_index_ = frame_index;
   r->fusion_ = fusion;
+  r->texel_reads_ = r->gpu_.core ? texel_reads : TexelReads::Sampled;
   r->plan_ = plan_frame(r->params_, lut.values != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
 
@@ -121,13 +124,11 @@ void GpuRenderer::create_textures() {
     textures_[i] = create_texture(device, {label, w, h, 1, WGPUTextureDimension_2D, format, usage});
     views_[i] = create_view(textures_[i].get());
   };
-  make(Texture::WorkA, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
-  make(Texture::WorkB, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kWorkUsage);
-  // The blur steps write the half-size images as storage textures.
-  const WGPUTextureUsage half_usage = kWorkUsage | WGPUTextureUsage_StorageBinding;
-  make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
-  make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
-  make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, half_usage);
+  make(Texture::WorkA, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kImageUsage);
+  make(Texture::WorkB, nullptr, width_, height_, WGPUTextureFormat_RGBA16Float, kImageUsage);
+  make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
+  make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
+  make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
   make(Texture::Output, nullptr, width_, height_, WGPUTextureFormat_RGBA8Unorm, kWorkUsage);
 }
 
@@ -166,7 +167,8 @@ void GpuRenderer::create_passes() {
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
     if (is_blur(*g.passes.front())) {
-      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), kBlurFormat), kBlurFormat, batch);
+      const BlurFormat format{kBlurFormat, texel_reads_};
+      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), format), format, batch);
     } else {
       pipeline_of[i] = request_fragment_pipeline(g, batch);
     }
@@ -190,7 +192,8 @@ size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& b
     effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
                                         : std::string(function.call)});
   }
-  ComposedShader shader = compose_shader(effects, g.first_read, width_, height_);
+  const Extent source = size_of(g.source);
+  ComposedShader shader = compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_});
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
   const std::string key =
@@ -227,6 +230,9 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pip
     }
     if (pass->record.make) resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
   }
+  if (g.source != Texture::Src && texel_reads_ == TexelReads::Storage) {
+    resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
+  }
   EncodedPass out;
   out.pipeline = pipelines_[pipeline].get();
   out.bind_group = create_bind_group(device, layouts_[pipeline].get(), resources);
@@ -241,13 +247,24 @@ GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
   EncodedPass out;
   out.blur = std::make_unique<BlurStep>(
       gpu_.device.get(), gpu_.queue.get(), blur_programs_, g.passes.front()->blur_axis, blur_pass_weights(g),
-      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(), kBlurFormat,
-      Extent{half_size(width_), half_size(height_)});
+      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(),
+      BlurFormat{kBlurFormat, texel_reads_}, size_of(g.target));
   return out;
 }
 
 BlurWeights GpuRenderer::blur_pass_weights(const GpuPass& g) const {
-  return blur_weights(pass_record(g.passes.front(), params_, FrameInfo{width_, height_, frame_index_}));
+  const EffectRecord record =
+      pass_record(g.passes.front(), params_, FrameInfo{width_, height_, frame_index_});
+  BlurWeights weights = blur_weights(record);
+  // The bloom's blend sees its blurred copy through a pure red tint, so green and blue
+  // would be blurred only to be multiplied by 0.
+  if (std::holds_alternative<bloom::BlurParams>(record.value)) weights.red_only = bloom::kOverlayIsRedOnly;
+  return weights;
+}
+
+Extent GpuRenderer::size_of(Texture t) const {
+  const bool half = t == Texture::HalfA || t == Texture::HalfB || t == Texture::HalfC;
+  return half ? Extent{half_size(width_), half_size(height_)} : Extent{width_, height_};
 }
 
 // The records that never change are written once, on the first frame (so the render

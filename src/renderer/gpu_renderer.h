@@ -52,10 +52,11 @@ class GpuRenderer {
   // frame counter starts at `frame_index`, so the first frame renders with one more.
   // `fusion` chooses how the chain maps onto GPU passes; both give the same frames
   // within rounding, and the one-pass-each form is kept as the reference for tests.
-  static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(uint32_t width, uint32_t height,
-                                                                        const Params& params, LutInput lut,
-                                                                        uint32_t frame_index = 0,
-                                                                        Fusion fusion = Fusion::Fused);
+  // `texel_reads` Storage reads single texels through storage views where the device
+  // allows it (at the core feature level); both ways give the same frames byte for byte.
+  static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
+      uint32_t width, uint32_t height, const Params& params, LutInput lut, uint32_t frame_index = 0,
+      Fusion fusion = Fusion::Fused, TexelReads texel_reads = TexelReads::Storage);
 
   // Gives the renderer other settings and another LUT (or none) for frames of the same
   // size. The device, the frame buffers and every compiled program the new chain still
@@ -114,6 +115,7 @@ class GpuRenderer {
   EncodedPass fragment_pass(const GpuPass& g, size_t pipeline);
   EncodedPass blur_pass(const GpuPass& g);
   BlurWeights blur_pass_weights(const GpuPass& g) const;
+  Extent size_of(Texture t) const;  // of the full-size or half-size images
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
@@ -155,6 +157,7 @@ class GpuRenderer {
   uint32_t width_ = 0, height_ = 0;
   uint32_t frame_index_ = 0;
   Fusion fusion_ = Fusion::Fused;
+  TexelReads texel_reads_ = TexelReads::Sampled;
   bool records_written_ = false;
   std::vector<Pass> plan_;
   std::vector<GpuPass> gpu_passes_;

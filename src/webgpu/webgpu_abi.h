@@ -183,6 +183,7 @@ enum WGPUStencilOperation : uint32_t {
 enum WGPUStorageTextureAccess : uint32_t {
   WGPUStorageTextureAccess_BindingNotUsed = 0x0,
   WGPUStorageTextureAccess_WriteOnly = 0x2,
+  WGPUStorageTextureAccess_ReadOnly = 0x3,
 };
 
 enum WGPUStoreOp : uint32_t {

@@ -131,8 +131,10 @@ void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 class Chain : public ::testing::TestWithParam<ChainCase> {};
 
 std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& params,
-                                          const std::vector<float>& lut, Fusion fusion) {
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, c.frames.front() - 1, fusion);
+                                          const std::vector<float>& lut, Fusion fusion,
+                                          TexelReads texel_reads = TexelReads::Storage) {
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, c.frames.front() - 1, fusion,
+                                     texel_reads);
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }
@@ -199,6 +201,20 @@ TEST_P(Chain, FusedPassesGiveTheFramesOfOnePassEach) {
     const Difference d = difference(a, b);
     EXPECT_LE(d.worst, 1) << "frame " << frame;
     EXPECT_LT(d.mean, 0.1) << "frame " << frame;
+  }
+}
+
+// Texels read through storage views are the texels read through the sampled views,
+// so the frames are the same byte for byte, grain included.
+TEST_P(Chain, StorageTexelReadsGiveTheFramesOfSampledReads) {
+  const ChainCase& c = GetParam();
+  Params params = testing::params_from(c.settings);
+  std::vector<float> lut = c.lut ? test_lut() : std::vector<float>{};
+  std::unique_ptr<GpuRenderer> storage = renderer_for(c, params, lut, Fusion::Fused, TexelReads::Storage);
+  std::unique_ptr<GpuRenderer> sampled = renderer_for(c, params, lut, Fusion::Fused, TexelReads::Sampled);
+  for (uint32_t frame = c.frames.front(); frame <= c.frames.back(); ++frame) {
+    std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
+    ASSERT_EQ(storage->render_frame(input.data()), sampled->render_frame(input.data())) << "frame " << frame;
   }
 }
 

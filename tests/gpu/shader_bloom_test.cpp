@@ -120,6 +120,18 @@ TEST(GaussianBlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
   }
 }
 
+// The bloom's step: red as the full blur gives it, green and blue 0.
+TEST(GaussianBlurStep, RedOnlyBlursRedAlone) {
+  const Image src = gradient(9, 5, 0.7f);
+  for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+    const Image full = gpu_blur(rec(BlurParams{1.5f}), axis, src);
+    const Image red = gpu_blur(rec(BlurParams{1.5f}), axis, src, /*red_only=*/true);
+    Image want = full;
+    for (Rgba& p : want.px) p = {p.r, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(images_near(red, want, {0.0f, 0.0f}));
+  }
+}
+
 TEST(GaussianBlurStep, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});

@@ -60,9 +60,9 @@ Image gpu_pass(const EffectFunction& function, const std::vector<Input>& sources
       ShaderRig::instance().run(function, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr));
 }
 
-Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src) {
+Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src, bool red_only) {
   const FloatImage upload = to_rig(src);
-  return from_rig(ShaderRig::instance().blur(record, axis, {&upload}));
+  return from_rig(ShaderRig::instance().blur(record, axis, {&upload}, red_only));
 }
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol) {

@@ -57,7 +57,7 @@ inline Image gpu_pass(const EffectFunction& function, const Image& src, const Ef
 
 // One step of the blur whose record is `record` along `axis`, over a same-sized
 // rgba32float target.
-Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src);
+Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src, bool red_only = false);
 
 // A record as the rig takes it.
 template <typename Record>

@@ -86,7 +86,7 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
 
 }  // namespace
 
-FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& source) {
+FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& source, bool red_only) {
   const uint32_t width = source.image->width, height = source.image->height;
   gpu::Texture input = upload(source);
   gpu::Texture target = create_texture(
@@ -94,8 +94,10 @@ FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& 
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(input.get()), target_view = create_view(target.get());
   BlurPrograms programs;
-  const BlurStep step(device(), gpu_.queue.get(), programs, axis, blur_weights(record), source_view.get(),
-                      target_view.get(), WGPUTextureFormat_RGBA32Float, {width, height});
+  BlurWeights weights = blur_weights(record);
+  weights.red_only = red_only;
+  const BlurStep step(device(), gpu_.queue.get(), programs, axis, weights, source_view.get(),
+                      target_view.get(), {WGPUTextureFormat_RGBA32Float}, {width, height});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step.record(encoder.get());
   const std::vector<uint8_t> data =
@@ -135,8 +137,8 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
         break;
       case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
       case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
-      case BindingKind::FrameBuffer:  // the rig's sources are textures
-        throw std::logic_error("the rig binds no frame buffer");
+      case BindingKind::FrameBuffer:  // the rig's sources are textures, read through the sampled view
+      case BindingKind::TexelView: throw std::logic_error("the rig binds no frame buffer and no texel view");
     }
   }
   gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
@@ -172,8 +174,9 @@ FloatImage ShaderRig::run(const EffectFunction& function, const std::vector<Sour
   const FloatImage& first = *sources.at(0).image;
   const bool same_size = first.width == width && first.height == height;
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  const ComposedShader shader = compose_shader({{&function, call(function, record)}},
-                                               same_size ? FirstRead::SameTexel : FirstRead::Filtered);
+  const ComposedShader shader =
+      compose_shader({{&function, call(function, record)}},
+                     {same_size ? FirstRead::SameTexel : FirstRead::Filtered, first.width, first.height});
   const std::vector<uint8_t> data =
       draw(shader, raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
@@ -201,8 +204,8 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({{&function, call(function, record)}}, FirstRead::SameTexel), {source.get()},
-              nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
+  return draw(compose_shader({{&function, call(function, record)}}, {FirstRead::SameTexel, width, height}),
+              {source.get()}, nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,

@@ -58,7 +58,7 @@ class ShaderRig {
   // One step of the blur whose record (a bloom::BlurParams or a
   // halation::ScatterBlurParams) is `record`, along `axis`, as the renderer's compute
   // step, into an rgba32float target of the source's size.
-  FloatImage blur(const EffectRecord& record, Axis axis, const Source& source);
+  FloatImage blur(const EffectRecord& record, Axis axis, const Source& source, bool red_only = false);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
                                  uint32_t height);
