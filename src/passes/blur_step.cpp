@@ -59,6 +59,11 @@ std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format)
   w += "  if (i >= grid.x * grid.y) { return; }\n";
   w += "  let p = vec2i(i % grid.x, i / grid.x) * (vec2i(1) + s * " + std::to_string(kRun - 1) + ");\n";
   w += "  let remaining = dot(last - p, s);\n";
+  // w<i> is the weight of the taps at +i and -i, written out once: the sums name them,
+  // which keeps the shader text, and so its parsing before the first frame, short.
+  for (int i = 0; i <= r; ++i) {
+    w += "  const w" + std::to_string(i) + " = " + weight(weights.taps[i], per_channel) + ";\n";
+  }
   // t<j> is the texel at offset j - r from p along the axis.
   for (int j = 0; j < kRun + 2 * r; ++j) {
     w += "  let t" + std::to_string(j) + " = textureLoad(src, clamp(p + s * " + std::to_string(j - r) +
@@ -66,10 +71,10 @@ std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format)
   }
   for (int o = 0; o < kRun; ++o) {
     const int c = o + r;
-    std::string sum = weight(weights.taps[0], per_channel) + " * t" + std::to_string(c);
+    std::string sum = "w0 * t" + std::to_string(c);
     for (int i = 1; i <= r; ++i) {
-      sum += "\n      + " + weight(weights.taps[i], per_channel) + " * (t" + std::to_string(c + i) + " + t" +
-             std::to_string(c - i) + ")";
+      sum +=
+          " + w" + std::to_string(i) + " * (t" + std::to_string(c + i) + " + t" + std::to_string(c - i) + ")";
     }
     w += "  if (" + std::to_string(o) + " <= remaining) {\n";
     const std::string colour = weights.red_only ? sum + ", 0.0, 0.0" : sum;
