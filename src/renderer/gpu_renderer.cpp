@@ -82,13 +82,17 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
   const uint64_t frame_bytes = uint64_t{width} * 4 * height;
   r->frame_buffer_ = create_buffer(r->gpu_.device.get(), "frame", frame_bytes,
                                    WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
-  for (Slot& slot : r->slots_) {
-    slot.upload = std::make_unique<FrameUpload>(r->gpu_.instance.get(), r->gpu_.device.get(), frame_bytes);
-    slot.readback =
-        std::make_unique<FrameReadback>(r->gpu_.instance.get(), r->gpu_.device.get(), width, height);
-  }
+  r->make_slot(r->slots_[0]);
   r->gpu_.fault->check();
   return r;
+}
+
+// A slot's buffers are made when it is first needed: the first frame's alone before
+// the first frame, the others while the GPU renders it.
+void GpuRenderer::make_slot(Slot& slot) {
+  const uint64_t frame_bytes = uint64_t{width_} * 4 * height_;
+  slot.upload = std::make_unique<FrameUpload>(gpu_.instance.get(), gpu_.device.get(), frame_bytes);
+  slot.readback = std::make_unique<FrameReadback>(gpu_.instance.get(), gpu_.device.get(), width_, height_);
 }
 
 // Programs compiled for earlier settings are kept for a return to them, up to this many;
@@ -360,6 +364,7 @@ void GpuRenderer::run_submit(const uint8_t* frame) {
   slot.upload->request_map();
   next_slot_ = (next_slot_ + 1) % kFramesInFlight;
   ++in_flight_;
+  if (!slots_[next_slot_].upload) make_slot(slots_[next_slot_]);
 }
 
 }  // namespace vesko

@@ -153,6 +153,7 @@ class GpuRenderer {
   Slot slots_[kFramesInFlight];
   size_t next_slot_ = 0;  // the slot of the next frame submitted
   size_t in_flight_ = 0;
+  void make_slot(Slot& slot);
   Slot& oldest_slot() { return slots_[(next_slot_ + kFramesInFlight - in_flight_) % kFramesInFlight]; }
   uint32_t width_ = 0, height_ = 0;
   uint32_t frame_index_ = 0;
