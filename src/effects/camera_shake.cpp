@@ -23,7 +23,12 @@ ShakeParams shake_params(const Params& p, const FrameInfo& f) {
   return finite(r);
 }
 
-const EffectFunction kFunction{"camera_shake", &shaders::camera_shake_wgsl,        "ShakeParams", true, 0,
-                               false,          "camera_shake({src}, samp, f, {p})"};
+namespace {
+const FrameValue kOffset{"ShakeOffset", "shake_offset", "camera_shake_at({src}, samp, f, {p}.offset)"};
+}  // namespace
+
+const EffectFunction kFunction{
+    "camera_shake", &shaders::camera_shake_wgsl,         "ShakeParams", true,    0,
+    false,          "camera_shake({src}, samp, f, {p})", nullptr,       nullptr, &kOffset};
 
 }  // namespace vesko::camera_shake

@@ -21,6 +21,16 @@ enum class Axis { Horizontal, Vertical };
 
 struct EffectRecord;  // effects/records.h
 
+// A value of an effect that depends on its record alone, such as the shake's offset for
+// the frame. The software rasteriser would work it out again at every pixel; instead a
+// one-invocation compute step works it out once per frame into a small storage buffer,
+// which the effect's pass reads in place of the record.
+struct FrameValue {
+  std::string_view type;  // WGSL struct of the value (16 bytes), defined in the effect's library
+  std::string_view make;  // WGSL function of the library from the record to `type`
+  std::string_view call;  // the effect's call, with {p} the value instead of the record
+};
+
 // An effect function: what it needs bound and how a composed pass calls it.
 struct EffectFunction {
   std::string_view name;
@@ -44,6 +54,9 @@ struct EffectFunction {
   // it onto the current image (one to one, alpha kept) instead of reading that image and
   // writing a new one. It reads no source colour (`reads_source` is true).
   const EffectFunction* added = nullptr;
+  // Where set, a value the call works out from the record alone, and the call that
+  // reads it worked out once per frame instead.
+  const FrameValue* frame_value = nullptr;
 };
 
 }  // namespace vesko

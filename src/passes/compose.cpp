@@ -60,7 +60,14 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const 
       out.bindings.push_back(s.volume ? BindingKind::Texture3d : BindingKind::Texture2d);
       replace_all(call, "{t" + std::to_string(t) + "}", name);
     }
-    if (!s.record_type.empty()) {
+    if (effects[i].reads_frame_value) {
+      if (!s.frame_value) throw std::logic_error(std::string(s.name) + " has no frame value");
+      const size_t index = out.bindings.size();
+      const std::string name = "p" + std::to_string(index);
+      bindings += binding_line(index, "<storage, read> " + name + ": " + std::string(s.frame_value->type));
+      out.bindings.push_back(BindingKind::FrameValue);
+      replace_all(call, "{p}", name);
+    } else if (!s.record_type.empty()) {
       const size_t index = out.bindings.size();
       const std::string name = "p" + std::to_string(index);
       bindings += binding_line(index, "<uniform> " + name + ": " + std::string(s.record_type));

@@ -9,7 +9,7 @@
 
 namespace vesko {
 
-enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer, TexelView };
+enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer, TexelView, FrameValue };
 
 // How the first effect of a pass gets its colour when it does not read the source
 // itself: the source texel under the pixel (same-sized source), a bilinear sample at
@@ -47,6 +47,9 @@ struct ComposedShader {
 struct ComposedEffect {
   const EffectFunction* function;
   std::string call;
+  // The call reads the effect's FrameValue, bound as a read-only storage buffer where
+  // the record would be (BindingKind::FrameValue).
+  bool reads_frame_value = false;
 };
 
 // `effects` runs in order; only the first may read the source itself, and it must not

@@ -26,6 +26,7 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingK
       case BindingKind::Sampler: e.sampler.type = WGPUSamplerBindingType_Filtering; break;
       case BindingKind::Uniform:
       case BindingKind::FrameBuffer:
+      case BindingKind::FrameValue:
         e.buffer.type = bindings[i] == BindingKind::Uniform ? WGPUBufferBindingType_Uniform
                                                             : WGPUBufferBindingType_ReadOnlyStorage;
         e.buffer.hasDynamicOffset = 0;

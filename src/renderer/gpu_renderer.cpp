@@ -168,20 +168,43 @@ void GpuRenderer::create_passes() {
   WGPUDevice device = gpu_.device.get();
   PipelineBatch batch(gpu_.instance.get());
   std::vector<size_t> pipeline_of(gpu_passes_.size());
+  std::vector<ValueSteps> values_of(gpu_passes_.size());
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
     if (is_blur(*g.passes.front())) {
       const BlurFormat format{kBlurFormat, texel_reads_};
       blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), format), format, batch);
     } else {
+      values_of[i] = request_value_steps(g, batch);
       pipeline_of[i] = request_fragment_pipeline(g, batch);
     }
   }
   batch.wait();
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
-    encoded_.push_back(is_blur(*g.passes.front()) ? blur_pass(g) : fragment_pass(g, pipeline_of[i]));
+    encoded_.push_back(is_blur(*g.passes.front())
+                           ? blur_pass(g)
+                           : fragment_pass(g, pipeline_of[i], std::move(values_of[i])));
   }
+}
+
+// The fused passes work out each frame value once per frame; one pass per effect, the
+// reference, keeps every effect as its call works it out. So do OpenGL ES devices: the
+// driver here works sin out differently in a compute shader than in a fragment shader,
+// which would move bytes.
+bool GpuRenderer::reads_frame_value(const GpuPass& g, Pass pass) const {
+  return fusion_ == Fusion::Fused && gpu_.core && !g.adds_onto_target && pass->function->frame_value &&
+         pass->record.make;
+}
+
+GpuRenderer::ValueSteps GpuRenderer::request_value_steps(const GpuPass& g, PipelineBatch& batch) {
+  ValueSteps steps;
+  for (Pass pass : g.passes) {
+    if (!reads_frame_value(g, pass)) continue;
+    steps.push_back(std::make_unique<FrameValueStep>(gpu_.device.get(), *pass->function,
+                                                     uniforms_.at(pass).get(), batch));
+  }
+  return steps;
 }
 
 // The pipeline of a fragment pass: one compiled before, or one started in `batch`.
@@ -192,6 +215,10 @@ size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& b
   std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
     const EffectFunction& function = g.adds_onto_target ? *pass->function->added : *pass->function;
+    if (reads_frame_value(g, pass)) {
+      effects.push_back({&function, std::string(function.frame_value->call), true});
+      continue;
+    }
     const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
     effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
                                         : std::string(function.call)});
@@ -215,7 +242,7 @@ size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& b
   return index;
 }
 
-GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pipeline) {
+GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pipeline, ValueSteps values) {
   WGPUDevice device = gpu_.device.get();
 
   // Bindings: the source, the sampler, then each pass's textures and record.
@@ -226,13 +253,17 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pip
     resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
   }
   resources.push_back({nullptr, sampler_.get(), nullptr});
-  size_t next_input = 0;
+  size_t next_input = 0, next_value = 0;
   for (Pass pass : g.passes) {
     for (ImageRole input : pass->inputs) {
       if (input == ImageRole::None) continue;
       resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
     }
-    if (pass->record.make) resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
+    if (reads_frame_value(g, pass)) {
+      resources.push_back({nullptr, nullptr, values.at(next_value++)->value()});
+    } else if (pass->record.make) {
+      resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
+    }
   }
   if (g.source != Texture::Src && texel_reads_ == TexelReads::Storage) {
     resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
@@ -242,6 +273,7 @@ GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pip
   out.bind_group = create_bind_group(device, layouts_[pipeline].get(), resources);
   out.target = views_[static_cast<size_t>(g.target)].get();
   out.adds = g.adds_onto_target;
+  out.values = std::move(values);
   return out;
 }
 
@@ -348,6 +380,7 @@ void GpuRenderer::run_submit(const uint8_t* frame) {
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
   slot.upload->record(encoder.get(), frame, frame_buffer_.get());
   for (const EncodedPass& pass : encoded_) {
+    for (const auto& value : pass.values) value->record(encoder.get());
     if (pass.blur) {
       pass.blur->record(encoder.get());
     } else {

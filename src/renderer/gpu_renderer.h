@@ -13,6 +13,7 @@
 #include "params/init_message.h"
 #include "params/params.h"
 #include "passes/blur_step.h"
+#include "passes/frame_value_step.h"
 #include "passes/pipeline_batch.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_device.h"
@@ -111,8 +112,11 @@ class GpuRenderer {
   void create_lut(LutInput lut);
   void create_uniforms();
   void create_passes();
+  using ValueSteps = std::vector<std::unique_ptr<FrameValueStep>>;
+  bool reads_frame_value(const GpuPass& g, Pass pass) const;
+  ValueSteps request_value_steps(const GpuPass& g, PipelineBatch& batch);
   size_t request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch);
-  EncodedPass fragment_pass(const GpuPass& g, size_t pipeline);
+  EncodedPass fragment_pass(const GpuPass& g, size_t pipeline, ValueSteps values);
   EncodedPass blur_pass(const GpuPass& g);
   BlurWeights blur_pass_weights(const GpuPass& g) const;
   Extent size_of(Texture t) const;  // of the full-size or half-size images
@@ -127,6 +131,9 @@ class GpuRenderer {
     WGPUTextureView target = nullptr;  // owned by views_
     bool adds = false;                 // blends onto the target (GpuPass::adds_onto_target)
     std::unique_ptr<BlurStep> blur;
+    // The frame values the pass reads, one per effect that has one (in pass order),
+    // recorded before it.
+    std::vector<std::unique_ptr<FrameValueStep>> values;
   };
 
   GpuDevice gpu_;

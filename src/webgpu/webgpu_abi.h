@@ -80,6 +80,7 @@ enum WGPUBlendOperation : uint32_t {
 
 enum WGPUBufferBindingType : uint32_t {
   WGPUBufferBindingType_Uniform = 0x2,
+  WGPUBufferBindingType_Storage = 0x3,
   WGPUBufferBindingType_ReadOnlyStorage = 0x4,
 };
 

@@ -218,6 +218,23 @@ TEST_P(Chain, StorageTexelReadsGiveTheFramesOfSampledReads) {
   }
 }
 
+// The shake's offset, worked out once per frame by the fused chain, gives the frames of
+// the offset worked out at every pixel, which one pass per effect keeps, byte for byte:
+// the joined shake and output passes change nothing else. Sixty frames take the sine
+// round more than a whole turn.
+TEST(ShakeOffset, WorkedOutOncePerFrameGivesTheFramesOfEveryPixel) {
+  const Params params = testing::params_from(
+      R"({"no-halation": true, "no-aberration": true, "no-bloom": true, "no-grain": true,
+          "no-vignette": true, "camera-shake-amount": 2, "camera-shake-rate": 4})");
+  const ChainCase c{"shake", "", 24, 14, false};
+  std::unique_ptr<GpuRenderer> once = renderer_for(c, params, {}, Fusion::Fused);
+  std::unique_ptr<GpuRenderer> every_pixel = renderer_for(c, params, {}, Fusion::OnePassEach);
+  for (uint32_t frame = 1; frame <= 60; ++frame) {
+    std::vector<uint8_t> input = test_frame(c.w, c.h, frame);
+    ASSERT_EQ(once->render_frame(input.data()), every_pixel->render_frame(input.data())) << "frame " << frame;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, Chain,
     ::testing::Values(

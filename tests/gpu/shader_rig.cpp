@@ -138,7 +138,9 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
       case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
       case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
       case BindingKind::FrameBuffer:  // the rig's sources are textures, read through the sampled view
-      case BindingKind::TexelView: throw std::logic_error("the rig binds no frame buffer and no texel view");
+      case BindingKind::TexelView:
+      case BindingKind::FrameValue:
+        throw std::logic_error("the rig binds no frame buffer, texel view or frame value");
     }
   }
   gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
