@@ -94,16 +94,16 @@ const BlurPrograms::Program* BlurPrograms::find(const std::string& wgsl) const {
 const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::string& wgsl,
                                                const BlurFormat& format) {
   if (const Program* known = find(wgsl)) return *known;
-  return add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
-    *out = gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
+  return add(device, wgsl, format, [&](WGPUBindGroupLayout layout, gpu::ComputePipeline* out) {
+    *out = create_compute_pipeline(device, wgsl, "blur", layout);
   });
 }
 
 void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, const BlurFormat& format,
                            PipelineBatch& batch) {
   if (find(wgsl)) return;
-  add(device, wgsl, format, [&](const WGPUComputePipelineDescriptor& desc, gpu::ComputePipeline* out) {
-    batch.add(device, desc, out);
+  add(device, wgsl, format, [&](WGPUBindGroupLayout layout, gpu::ComputePipeline* out) {
+    request_compute_pipeline(batch, out, device, wgsl, "blur", layout);
   });
 }
 
@@ -136,19 +136,7 @@ const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::str
   layout_desc.entryCount = 3;
   layout_desc.entries = entries;
   program->layout = gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &layout_desc));
-
-  WGPUBindGroupLayout layout = program->layout.get();
-  WGPUPipelineLayoutDescriptor pipeline_layout_desc{};
-  pipeline_layout_desc.bindGroupLayoutCount = 1;
-  pipeline_layout_desc.bindGroupLayouts = &layout;
-  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_desc));
-
-  gpu::ShaderModule module = create_shader_module(device, wgsl, "blur");
-  WGPUComputePipelineDescriptor desc{};
-  desc.layout = pipeline_layout.get();
-  desc.compute.module = module.get();
-  desc.compute.entryPoint = gpu::sv("main");
-  make(desc, &program->pipeline);
+  make(program->layout.get(), &program->pipeline);
   programs_.push_back(std::move(program));
   return *programs_.back();
 }

@@ -40,18 +40,8 @@ FrameValueStep::FrameValueStep(WGPUDevice device, const EffectFunction& function
   layout_desc.entries = entries;
   gpu::BindGroupLayout layout(wgpuDeviceCreateBindGroupLayout(device, &layout_desc));
 
-  WGPUBindGroupLayout raw_layout = layout.get();
-  WGPUPipelineLayoutDescriptor pipeline_layout_desc{};
-  pipeline_layout_desc.bindGroupLayoutCount = 1;
-  pipeline_layout_desc.bindGroupLayouts = &raw_layout;
-  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_desc));
-
-  gpu::ShaderModule module = create_shader_module(device, frame_value_wgsl(function), "frame-value");
-  WGPUComputePipelineDescriptor desc{};
-  desc.layout = pipeline_layout.get();
-  desc.compute.module = module.get();
-  desc.compute.entryPoint = gpu::sv("main");
-  batch.add(device, desc, &pipeline_);
+  request_compute_pipeline(batch, &pipeline_, device, frame_value_wgsl(function), "frame-value",
+                           layout.get());
 
   value_ = create_buffer(device, "frame-value", kValueBytes, WGPUBufferUsage_Storage);
   bind_group_ =

@@ -62,7 +62,39 @@ auto with_pipeline_descriptor(WGPUDevice device, WGPUShaderModule vertex, std::s
   return make(desc);
 }
 
+// Builds the descriptor of a compute pipeline and hands it to `make`; the module and the
+// pipeline layout it names live until `make` returns.
+template <typename Make>
+auto with_compute_descriptor(WGPUDevice device, std::string_view source, const char* label,
+                             WGPUBindGroupLayout layout, Make make) {
+  WGPUPipelineLayoutDescriptor layout_desc{};
+  layout_desc.bindGroupLayoutCount = 1;
+  layout_desc.bindGroupLayouts = &layout;
+  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &layout_desc));
+
+  gpu::ShaderModule module = create_shader_module(device, source, label);
+  WGPUComputePipelineDescriptor desc{};
+  desc.layout = pipeline_layout.get();
+  desc.compute.module = module.get();
+  desc.compute.entryPoint = gpu::sv("main");
+  return make(desc);
+}
+
 }  // namespace
+
+gpu::ComputePipeline create_compute_pipeline(WGPUDevice device, std::string_view source, const char* label,
+                                             WGPUBindGroupLayout layout) {
+  return with_compute_descriptor(
+      device, source, label, layout, [&](const WGPUComputePipelineDescriptor& desc) {
+        return gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
+      });
+}
+
+void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
+                              std::string_view source, const char* label, WGPUBindGroupLayout layout) {
+  with_compute_descriptor(device, source, label, layout,
+                          [&](const WGPUComputePipelineDescriptor& desc) { batch.add(device, desc, out); });
+}
 
 gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
                                     std::string_view fragment_source, WGPUBindGroupLayout layout,

@@ -1,6 +1,7 @@
 #pragma once
 // Full-screen passes: pipelines from a composed fragment shader and the shared vertex
-// stage, and the recording of one pass that draws one triangle over the target.
+// stage, and the recording of one pass that draws one triangle over the target; and
+// the compute pipelines of the other steps.
 #include <string_view>
 
 #include "passes/pipeline_batch.h"
@@ -24,6 +25,13 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
 void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
                       WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
                       WGPUTextureFormat format, bool adds = false);
+
+// A compute pipeline of `source` (entry "main") with `layout` as bind group 0.
+gpu::ComputePipeline create_compute_pipeline(WGPUDevice device, std::string_view source, const char* label,
+                                             WGPUBindGroupLayout layout);
+// The same pipeline, compiled in `batch`: `*out` holds it once the batch has waited.
+void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
+                              std::string_view source, const char* label, WGPUBindGroupLayout layout);
 
 // Records one pass that covers the whole of `target` with the pipeline's output; with
 // `keep`, the target's contents are loaded for the pipeline to blend onto.

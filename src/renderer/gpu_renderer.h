@@ -120,6 +120,8 @@ class GpuRenderer {
   EncodedPass blur_pass(const GpuPass& g);
   BlurWeights blur_pass_weights(const GpuPass& g) const;
   Extent size_of(Texture t) const;  // of the full-size or half-size images
+  struct Slot;
+  void make_slot(Slot& slot);
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
 
@@ -133,7 +135,7 @@ class GpuRenderer {
     std::unique_ptr<BlurStep> blur;
     // The frame values the pass reads, one per effect that has one (in pass order),
     // recorded before it.
-    std::vector<std::unique_ptr<FrameValueStep>> values;
+    ValueSteps values;
   };
 
   GpuDevice gpu_;
@@ -160,7 +162,6 @@ class GpuRenderer {
   Slot slots_[kFramesInFlight];
   size_t next_slot_ = 0;  // the slot of the next frame submitted
   size_t in_flight_ = 0;
-  void make_slot(Slot& slot);
   Slot& oldest_slot() { return slots_[(next_slot_ + kFramesInFlight - in_flight_) % kFramesInFlight]; }
   uint32_t width_ = 0, height_ = 0;
   uint32_t frame_index_ = 0;
