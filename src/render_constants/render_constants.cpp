@@ -1,12 +1,9 @@
 #include "render_constants/render_constants.h"
 
-#include <atomic>
 #include <utility>
 
-#include "base/exit.h"
 #include "json/reader.h"
 #include "json/record.h"
-#include "render_constants/render_json.h"
 
 namespace vesko {
 
@@ -75,8 +72,6 @@ bool read_field(Reader& r, std::size_t field, RenderConstants& c) {
   }
 }
 
-std::atomic<bool> g_loaded{false};
-
 }  // namespace
 
 std::optional<RenderConstants> parse_render_constants(std::string_view text, std::string& error) {
@@ -90,23 +85,5 @@ std::optional<RenderConstants> parse_render_constants(std::string_view text, std
   if (!json::read_record(text, shape, read, error)) return std::nullopt;
   return c;
 }
-
-const RenderConstants& render_constants() {
-  // A function-local static: initialised once under the runtime's guard, and later
-  // calls read it without taking a lock.
-  static const RenderConstants constants = [] {
-    std::string error;
-    std::optional<RenderConstants> parsed = parse_render_constants(render_json, error);
-    if (!parsed) {
-      // The document is built in; failing to read it is a defect of the build.
-      fatal_internal("expected valid render.json constants: " + error);
-    }
-    g_loaded.store(true, std::memory_order_release);
-    return std::move(*parsed);
-  }();
-  return constants;
-}
-
-bool render_constants_loaded() { return g_loaded.load(std::memory_order_acquire); }
 
 }  // namespace vesko

@@ -1,5 +1,7 @@
 #pragma once
-// Fixed tuning constants of the look, read from the built-in render.json once.
+// Fixed tuning constants of the look. They are written in render.json and become part of
+// the build: the build reads the document (make_render_constants.cpp) and compiles its
+// values in, so a document that does not parse fails the build, never a run.
 #include <array>
 #include <map>
 #include <optional>
@@ -23,11 +25,7 @@ struct RenderConstants {
 // reader rules; on failure returns nothing and sets `error`.
 std::optional<RenderConstants> parse_render_constants(std::string_view text, std::string& error);
 
-// The process-wide constants, parsed from the built-in document on first call.
-// A document that does not parse is a fatal internal error (status 101).
+// The constants of render.json, one record for the whole process.
 const RenderConstants& render_constants();
-
-// Whether render_constants() has parsed the document yet.
-bool render_constants_loaded();
 
 }  // namespace vesko

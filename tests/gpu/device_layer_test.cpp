@@ -7,7 +7,6 @@
 #include <random>
 
 #include "gpu/shader_rig.h"
-#include "render_constants/render_constants.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/transfer.h"
 #include "support/params_from.h"
@@ -106,29 +105,6 @@ TEST(DeviceLayer, AnErrorAfterBringUpIsThrownAtTheNextCheck) {
   } catch (const GpuError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("GPU error: ", 0), 0u) << e.what();
   }
-}
-
-// In the freshly started copy no earlier test can have parsed the constants yet.
-void render_constants_wait_for_a_frame_that_needs_them() {
-  auto renderer_for = [](const char* settings) {
-    auto created = GpuRenderer::create(4, 2, testing::params_from(settings), nullptr);
-    if (!std::holds_alternative<std::unique_ptr<GpuRenderer>>(created)) _exit(2);
-    return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
-  };
-  const std::vector<uint8_t> frame(4 * 2 * 4, 128);
-  auto plain = renderer_for(R"({"no-color-settings": true, "no-halation": true, "no-bloom": true})");
-  if (render_constants_loaded()) _exit(3);
-  plain->render_frame(frame.data());
-  if (render_constants_loaded()) _exit(4);  // nothing in this chain reads them
-  auto graded = renderer_for("{}");
-  if (render_constants_loaded()) _exit(5);
-  graded->render_frame(frame.data());
-  _exit(render_constants_loaded() ? 0 : 6);
-}
-
-TEST(DeviceLayerDeathTest, RenderConstantsAreParsedByTheFirstFrameThatNeedsThem) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(render_constants_wait_for_a_frame_that_needs_them(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

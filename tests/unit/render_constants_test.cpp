@@ -32,7 +32,6 @@ TEST(RenderConstants, BuiltInDocumentIsCarriedVerbatim) {
 TEST(RenderConstants, BuiltInValues) {
   const RenderConstants& c = render_constants();
   expect_builtin_values(c);
-  EXPECT_TRUE(render_constants_loaded());
 
   // Hue names match exactly, through a string_view lookup.
   const std::string_view warm = "warm";
