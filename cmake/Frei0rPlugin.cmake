@@ -9,9 +9,10 @@ if(NOT FREI0R_INCLUDE_DIR)
 endif()
 
 add_library(vesko-frei0r MODULE src/frei0r/plugin.cpp src/frei0r/instance.cpp src/frei0r/parameters.cpp
-            src/frei0r/sources.cpp src/json/reader.cpp src/json/value.cpp src/json/writer.cpp)
-target_include_directories(vesko-frei0r PRIVATE src "${FREI0R_INCLUDE_DIR}")
-target_link_libraries(vesko-frei0r PRIVATE vesko ${CMAKE_DL_LIBS})
+            src/frei0r/sources.cpp)
+vesko_headers(frei0r frei0r_headers)
+target_include_directories(vesko-frei0r PRIVATE "${frei0r_headers}" "${FREI0R_INCLUDE_DIR}")
+target_link_libraries(vesko-frei0r PRIVATE vesko vesko_json ${CMAKE_DL_LIBS})
 target_link_options(vesko-frei0r PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frei0r/exports.map")
 set_target_properties(vesko-frei0r PROPERTIES OUTPUT_NAME vesko PREFIX ""
                       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/frei0r-1"

@@ -1,5 +1,5 @@
 #pragma once
-#include "base/exit.h"
+#include "main/exit.h"
 
 namespace vesko {
 

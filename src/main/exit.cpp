@@ -1,4 +1,4 @@
-#include "base/exit.h"
+#include "main/exit.h"
 
 #include <unistd.h>
 
