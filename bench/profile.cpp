@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/chain.h"
 #include "params/params.h"
 #include "renderer/gpu_renderer.h"
 #include "support/params_from.h"
@@ -29,22 +30,17 @@ int main(int argc, char** argv) {
   const uint32_t h = argc > 2 ? uint32_t(std::atoi(argv[2])) : 1080;
   const int frames = argc > 3 ? std::atoi(argv[3]) : 5;
   // Everything off but the grade and the output: the base every other line adds to.
-  const std::string off = std::string(testing::kLinearEffectsOff) + R"(, "camera-shake-amount": 0)";
-  auto only = [&](const char* on_key) {
-    std::string s = off;
-    s.replace(s.find(on_key), std::string(on_key).size() + 4, std::string(on_key) + "false");
-    return s;
-  };
-  std::vector<std::pair<std::string, std::string>> configs = {
-      {"grade + output", off},
-      {"+ halation (with linear pair)", only(R"("no-halation": )")},
-      {"+ aberration (with linear pair)", only(R"("no-aberration": )")},
-      {"+ bloom (with linear pair)", only(R"("no-bloom": )")},
-      {"+ grain (with linear pair)", only(R"("no-grain": )")},
-      {"+ vignette (with linear pair)", only(R"("no-vignette": )")},
-      {"+ shake", off.substr(0, off.find(", \"camera-shake-amount\""))},
-      {"default", ""},
-  };
+  const std::string off = testing::default_effects_off();
+  std::vector<std::pair<std::string, std::string>> configs = {{"grade + output", off}};
+  for (const Effect* effect : chain()) {
+    if (!testing::on_by_default(*effect)) continue;
+    // The base without this effect's switch.
+    const std::string on = testing::switched_off(
+        [&](const Effect& other) { return testing::on_by_default(other) && &other != effect; });
+    configs.emplace_back("+ " + std::string(effect->name) + (effect->linear_light ? " (with linear pair)" : ""),
+                         on);
+  }
+  configs.emplace_back("default", "");
   // Further arguments replace the list: each one the inside of a settings object.
   if (argc > 4) {
     configs.clear();

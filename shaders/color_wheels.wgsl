@@ -25,13 +25,9 @@ fn wheels_component(v: f32, lift: f32, gamma: f32, gain: f32, with_gamma: bool) 
   return pow(lifted, 1.0 / max(gamma, 0.01));
 }
 
-fn color_wheels(color: vec4f, params: ColorWheelsParams) -> vec4f {
-  return color_wheels_steps(color, params, true);
-}
-
 // The wheels with the gamma left out when `gamma` is false: the renderer passes a
 // constant false when every exponent of the record is exactly 1.
-fn color_wheels_steps(color: vec4f, params: ColorWheelsParams, gamma: bool) -> vec4f {
+fn color_wheels(color: vec4f, params: ColorWheelsParams, gamma: bool) -> vec4f {
   let c = color.rgb;
   let graded = vec3f(
       wheels_component(c.r, params.liftR, params.gammaR, params.gainR, gamma),

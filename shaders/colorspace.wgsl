@@ -1,4 +1,5 @@
-// sRGB transfer functions (IEC 61966-2-1) in both directions; alpha passes through.
+// sRGB transfer functions (IEC 61966-2-1) in both directions. The renderer calls the
+// curve of the pass's direction (its record) directly.
 
 struct ColorspaceParams {
   direction: f32,
@@ -19,13 +20,4 @@ fn linear_to_srgb(c: vec3f) -> vec3f {
   let lo = c * 12.92;
   let hi = 1.055 * pow(c, vec3f(1.0 / 2.4)) - 0.055;
   return select(hi, lo, c <= vec3f(0.0031308));
-}
-
-// The renderer calls the curve of the pass's direction directly; this form, which
-// reads the direction, is the one a record that may change would need.
-fn colorspace(color: vec4f, params: ColorspaceParams) -> vec4f {
-  if (params.direction > 0.5) {
-    return vec4f(linear_to_srgb(color.rgb), color.a);
-  }
-  return vec4f(srgb_to_linear(color.rgb), color.a);
 }

@@ -25,5 +25,6 @@ bool enabled(const Params& p);
 AberrationParams aberration_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::aberration

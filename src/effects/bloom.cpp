@@ -1,10 +1,8 @@
 #include "effects/bloom.h"
 
-#include <cmath>
-
 #include "effects/blur_cap.h"
+#include "effects/downsample.h"
 #include "effects/record_math.h"
-#include "effects/records.h"
 #include "render_constants/render_constants.h"
 #include "shaders/shader_sources.h"
 
@@ -22,36 +20,50 @@ BlurParams blur_params(const Params& p, const FrameInfo& f) {
 BlendParams blend_params(const Params& p, const FrameInfo&) {
   BlendParams r;
   r.opacity = limited(p, kAmount);
-  r.hue = kTintHue;
-  r.tint = kTint;
   return r;
 }
 
 namespace {
 
-// In f32 as the shader's blend_tint_hue works it out.
-std::string call_for(const BlendParams& r) {
-  const float turn = r.hue / 360.0f;
-  const float h = (turn - std::floor(turn)) * 6.0f;
-  const float i = std::floor(h), f = h - i;
-  const float v = 1.0f, s = 1.0f;
-  const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-  const std::array<std::array<float, 3>, 6> by_sector = {
-      {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}}};
-  const auto& rgb = by_sector[static_cast<size_t>(static_cast<int>(i) % 6)];
-  return "screen_blend_tinted({c}, f, {t0}, samp, {p}, vec3f(" + wgsl_float(rgb[0]) + ", " +
-         wgsl_float(rgb[1]) + ", " + wgsl_float(rgb[2]) + "))";
+// The blend tints the blurred copy pure red, which multiplies green and blue by 0, so
+// the blur steps carry red alone.
+BlurWeights blur_weights(const EffectRecord& record) {
+  BlurWeights weights = gaussian_weights(record.get<BlurParams>().sigma);
+  weights.red_only = true;
+  return weights;
 }
+
+using I = ImageRole;
+constexpr PassRow kPasses[] = {
+    function_pass("bloom-copy", downsample::kFunction).into(I::HalfA),
+    blur_pass("bloom-blur-h", Axis::Horizontal, I::HalfA, I::HalfB, record_of<blur_params>()),
+    blur_pass("bloom-blur-v", Axis::Vertical, I::HalfB, I::HalfA, record_of<blur_params>()),
+    function_pass("bloom-blend", kBlend, record_of<blend_params>()).reading(I::HalfA),
+};
 
 }  // namespace
 
-const EffectFunction kBlend{"screen_blend",
-                            &shaders::screen_blend_wgsl,
-                            "BlendParams",
-                            false,
-                            1,
-                            false,
-                            "screen_blend({c}, f, {t0}, samp, {p})",
-                            fixed_call<BlendParams, call_for>};
+const EffectFunction kBlend = [] {
+  EffectFunction f;
+  f.name = "bloom_blend";
+  f.library = &shaders::bloom_wgsl;
+  f.record_type = "BlendParams";
+  f.textures = 1;
+  f.call = "bloom_blend({c}, f, {t0}, samp, {p})";
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "bloom";
+  e.group = "Lens";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  e.linear_light = true;
+  e.blur_weights = blur_weights;
+  return e;
+}();
 
 }  // namespace vesko::bloom

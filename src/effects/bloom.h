@@ -2,7 +2,6 @@
 // Bloom: a blurred copy of the whole image, tinted red, screen-blended over it.
 #include <array>
 #include <cstddef>
-#include <string>
 
 #include "effects/effect.h"
 #include "effects/limits.h"
@@ -19,23 +18,17 @@ inline constexpr Setting kOff = boolean_setting("no-bloom", false, "`true`: no b
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kOff};
 
-// The blur's record: the Gaussian sigma in half-size texels, from which the renderer
-// makes the weights of each axis.
+// The blur's record: the Gaussian sigma in half-size texels, from which the weights of
+// each axis are made.
 struct BlurParams {
   float sigma = 0;
 };
 
-// The blend tints the blurred copy pure red whatever the settings: hue 0, tint 1. The
-// tint multiplies green and blue by 0, so of the copy only red is ever seen.
-inline constexpr float kTintHue = 0.0f;
-inline constexpr float kTint = 1.0f;
-inline constexpr bool kOverlayIsRedOnly = kTintHue == 0.0f && kTint >= 1.0f;
-
-// The record as shaders/screen_blend.wgsl declares it.
+// The record as shaders/bloom.wgsl declares it.
 struct BlendParams {
-  float opacity = 0, hue = 0, tint = 0, _pad = 0;
+  float opacity = 0, _pad0 = 0, _pad1 = 0, _pad2 = 0;
 };
-static_assert(sizeof(BlendParams) == 16 && offsetof(BlendParams, tint) == 8, "BlendParams layout");
+static_assert(sizeof(BlendParams) == 16, "BlendParams layout");
 
 bool enabled(const Params& p);
 
@@ -43,5 +36,6 @@ BlurParams blur_params(const Params& p, const FrameInfo& f);
 BlendParams blend_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kBlend;
+extern const Effect kEffect;
 
 }  // namespace vesko::bloom

@@ -1,14 +1,10 @@
 #pragma once
-// The cap on the blurs' tap radius. A blur sums 2 * ceil(3 * sigma) + 1 taps, and the
-// sigmas follow user settings without an upper limit: a huge radius would stall the
-// GPU for seconds per frame (or lose the device), so the record makers cap the sigmas
-// and the kernels hold at most this many taps each side. Sigmas under the cap pass
-// untouched.
+// The blurs' sigmas as the record makers scale and cap them: within the cap the kernels
+// hold (kMaxBlurRadius taps each side). Sigmas under the cap pass untouched.
+#include "effects/blur_kernels.h"
 #include "effects/effect.h"
 
 namespace vesko {
-
-inline constexpr int kMaxBlurRadius = 256;
 
 // The blurs' radii are meant for frames of the reference height: the factor that
 // scales them to this frame.

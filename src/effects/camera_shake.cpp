@@ -24,11 +24,34 @@ ShakeParams shake_params(const Params& p, const FrameInfo& f) {
 }
 
 namespace {
-const FrameValue kOffset{"ShakeOffset", "shake_offset", "camera_shake_at({src}, samp, f, {p}.offset)"};
+
+constexpr FrameValue kOffset{"ShakeOffset", "shake_offset", "camera_shake_at({src}, samp, f, {p}.offset)"};
+
+constexpr PassRow kPasses[] = {
+    function_pass("camera-shake", kFunction, record_of<shake_params>()).every_frame()};
+
 }  // namespace
 
-const EffectFunction kFunction{
-    "camera_shake", &shaders::camera_shake_wgsl,         "ShakeParams", true,    0,
-    false,          "camera_shake({src}, samp, f, {p})", nullptr,       nullptr, &kOffset};
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "camera_shake";
+  f.library = &shaders::camera_shake_wgsl;
+  f.record_type = "ShakeParams";
+  f.reads_source = true;
+  f.call = "camera_shake({src}, samp, f, {p})";
+  f.frame_value = &kOffset;
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "camera-shake";
+  e.group = "Camera";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  return e;
+}();
 
 }  // namespace vesko::camera_shake

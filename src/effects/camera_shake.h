@@ -27,5 +27,6 @@ bool enabled(const Params& p);
 ShakeParams shake_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::camera_shake

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "effects/record_math.h"
-#include "effects/records.h"
 #include "shaders/shader_sources.h"
 
 namespace vesko::color_wheels {
@@ -34,21 +33,34 @@ ColorWheelsParams color_wheels_params(const Params& p, const FrameInfo&) {
 namespace {
 
 // Each exponent is 1 / max(gamma, 0.01) in f32, as the shader works it out.
-std::string call_for(const ColorWheelsParams& r) {
+std::string compiled_call(const ColorWheelsParams& r) {
   bool gamma = false;
   for (float g : {r.gammaR, r.gammaG, r.gammaB}) gamma = gamma || 1.0f / std::max(g, 0.01f) != 1.0f;
-  return std::string("color_wheels_steps({c}, {p}, ") + wgsl_bool(gamma) + ")";
+  return std::string("color_wheels({c}, {p}, ") + wgsl_bool(gamma) + ")";
 }
+
+constexpr PassRow kPasses[] = {function_pass("color-wheels", kFunction, record_of<color_wheels_params>())};
 
 }  // namespace
 
-const EffectFunction kFunction{"color_wheels",
-                               &shaders::color_wheels_wgsl,
-                               "ColorWheelsParams",
-                               false,
-                               0,
-                               false,
-                               "color_wheels({c}, {p})",
-                               fixed_call<ColorWheelsParams, call_for>};
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "color_wheels";
+  f.library = &shaders::color_wheels_wgsl;
+  f.record_type = "ColorWheelsParams";
+  f.call_for = call_for<ColorWheelsParams, compiled_call>;
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "color-wheels";
+  e.group = "Toning";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  return e;
+}();
 
 }  // namespace vesko::color_wheels

@@ -46,5 +46,6 @@ bool enabled(const Params& p);
 ColorWheelsParams color_wheels_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::color_wheels

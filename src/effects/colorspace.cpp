@@ -1,11 +1,5 @@
 #include "effects/colorspace.h"
 
-#include "effects/aberration.h"
-#include "effects/bloom.h"
-#include "effects/grain.h"
-#include "effects/halation.h"
-#include "effects/records.h"
-#include "effects/vignette.h"
 #include "shaders/shader_sources.h"
 
 namespace vesko::colorspace {
@@ -18,27 +12,25 @@ ColorspaceParams to_srgb_params(const Params&, const FrameInfo&) {
   return r;
 }
 
-bool needed(const Params& p) {
-  return halation::enabled(p) || aberration::enabled(p) || bloom::enabled(p) || grain::enabled(p) ||
-         vignette::enabled(p);
-}
-
 namespace {
 
-std::string call_for(const ColorspaceParams& record) {
+std::string compiled_call(const ColorspaceParams& record) {
   return record.direction > 0.5f ? "vec4f(linear_to_srgb({c}.rgb), {c}.a)"
                                  : "vec4f(srgb_to_linear({c}.rgb), {c}.a)";
 }
 
 }  // namespace
 
-const EffectFunction kFunction{"colorspace",
-                               &shaders::colorspace_wgsl,
-                               "ColorspaceParams",
-                               false,
-                               0,
-                               false,
-                               "colorspace({c}, {p})",
-                               fixed_call<ColorspaceParams, call_for>};
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "colorspace";
+  f.library = &shaders::colorspace_wgsl;
+  f.record_type = "ColorspaceParams";
+  f.call_for = call_for<ColorspaceParams, compiled_call>;
+  return f;
+}();
+
+const PassRow kToLinear = function_pass("to-linear", kFunction, record_of<to_linear_params>());
+const PassRow kToSrgb = function_pass("to-srgb", kFunction, record_of<to_srgb_params>());
 
 }  // namespace vesko::colorspace

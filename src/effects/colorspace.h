@@ -1,9 +1,7 @@
 #pragma once
-// The conversions into linear light and back, around the effects that work there.
-#include <string>
-
+// The conversions into linear light and back. The chain runs them around the effects
+// that work in linear light (Effect::linear_light), when one of those runs.
 #include "effects/effect.h"
-#include "params/params.h"
 
 namespace vesko::colorspace {
 
@@ -16,9 +14,9 @@ static_assert(sizeof(ColorspaceParams) == 16, "ColorspaceParams layout");
 ColorspaceParams to_linear_params(const Params& p = {}, const FrameInfo& f = {});
 ColorspaceParams to_srgb_params(const Params& p = {}, const FrameInfo& f = {});
 
-// Whether any effect that works in linear light runs.
-bool needed(const Params& p);
-
 extern const EffectFunction kFunction;
+// The two passes; the chain gives them their rule.
+extern const PassRow kToLinear;
+extern const PassRow kToSrgb;
 
 }  // namespace vesko::colorspace

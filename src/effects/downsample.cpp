@@ -4,7 +4,12 @@
 
 namespace vesko::downsample {
 
-const EffectFunction kFunction{"downsample", &shaders::downsample_wgsl, "", false, 0,
-                               false,        "downsample({c})"};
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "downsample";
+  f.library = &shaders::downsample_wgsl;
+  f.call = "downsample({c})";
+  return f;
+}();
 
 }  // namespace vesko::downsample

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "effects/record_math.h"
-#include "effects/records.h"
 #include "render_constants/render_constants.h"
 #include "shaders/shader_sources.h"
 
@@ -68,18 +67,34 @@ namespace {
 // The white balance and bleach tests are the shader's own, in f32, so they agree with
 // what it would decide; the gamma and tone steps, which would only approximate the
 // identity in floating point, are left out when their values are exactly neutral.
-std::string call_for(const ColorParams& r) {
+std::string compiled_call(const ColorParams& r) {
   const bool tone = r.contrast != 1.0f || r.brightness != 0.0f || r.liftR != 0.0f || r.liftG != 0.0f ||
                     r.liftB != 0.0f || r.saturation != 1.0f || r.tint != 0.0f;
-  return std::string("color_grade_steps({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " + wgsl_bool(tone) +
-         ", " + wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " +
-         wgsl_bool(r.bleachBypass > 0.0f) + ")";
+  return std::string("grade({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " + wgsl_bool(tone) + ", " +
+         wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " + wgsl_bool(r.bleachBypass > 0.0f) + ")";
 }
+
+constexpr PassRow kPasses[] = {function_pass("grade", kFunction, record_of<color_params>())};
 
 }  // namespace
 
-const EffectFunction kFunction{
-    "color_grade",           &shaders::color_grade_wgsl,       "ColorParams", false, 0, false,
-    "color_grade({c}, {p})", fixed_call<ColorParams, call_for>};
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "grade";
+  f.library = &shaders::grade_wgsl;
+  f.record_type = "ColorParams";
+  f.call_for = call_for<ColorParams, compiled_call>;
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "grade";
+  e.group = "Colour grade";
+  e.settings = kSettings;
+  e.off = &kNoColorSettings;
+  e.passes = kPasses;
+  return e;
+}();
 
 }  // namespace vesko::grade

@@ -1,6 +1,7 @@
 #pragma once
 // The colour grade: gamma, contrast, exposure, fade with tinted blacks, saturation,
-// white balance, tint and bleach bypass, in one pass that always runs.
+// white balance, tint and bleach bypass, in one pass that always runs. Its function
+// also writes the output, with the neutral record.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -44,7 +45,7 @@ inline constexpr std::array kSettings = {kExposure,   kContrast,     kSubtractiv
                                          kHighlights, kWhiteBalance, kTint,           kBleachBypass,
                                          kFade,       kFadeColor,    kNoColorSettings};
 
-// The record as shaders/color_grade.wgsl declares it: the same field names in the same
+// The record as shaders/grade.wgsl declares it: the same field names in the same
 // order, every field a 32-bit float. Fields not set stay 0, pads included.
 struct ColorParams {
   float contrast = 0, brightness = 0, saturation = 0, gamma = 0;
@@ -55,11 +56,12 @@ static_assert(sizeof(ColorParams) == 48 && offsetof(ColorParams, whiteBalance) =
                   offsetof(ColorParams, liftR) == 32,
               "ColorParams layout");
 
-// The grade that leaves colours unchanged; the output pass runs it.
+// The grade that leaves colours unchanged but for clamping them to 0..1.
 ColorParams neutral_color_params(const Params& p = {}, const FrameInfo& f = {});
 // The grade of the settings; "no-color-settings" gives the neutral one.
 ColorParams color_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::grade

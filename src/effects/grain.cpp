@@ -21,7 +21,31 @@ GrainParams grain_params(const Params& p, const FrameInfo& f) {
   return finite(r);
 }
 
-const EffectFunction kFunction{"grain", &shaders::grain_wgsl, "GrainParams", false, 0,
-                               false,   "grain({c}, f, {p})"};
+namespace {
+
+constexpr PassRow kPasses[] = {function_pass("grain", kFunction, record_of<grain_params>()).every_frame()};
+
+}  // namespace
+
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "grain";
+  f.library = &shaders::grain_wgsl;
+  f.record_type = "GrainParams";
+  f.call = "grain({c}, f, {p})";
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "grain";
+  e.group = "Film texture";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  e.linear_light = true;
+  return e;
+}();
 
 }  // namespace vesko::grain

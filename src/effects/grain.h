@@ -31,5 +31,6 @@ bool enabled(const Params& p);
 GrainParams grain_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::grain

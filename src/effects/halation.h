@@ -21,16 +21,16 @@ inline constexpr Setting kOff = boolean_setting("no-halation", false, "`true`: n
 
 inline constexpr std::array kSettings = {kAmount, kRadius, kHighlightsOnly, kOff};
 
-// The records as shaders/threshold.wgsl and combine.wgsl declare them.
+// The records as shaders/halation.wgsl declares them.
 struct ThresholdParams {
   float low = 0, high = 0, _pad1 = 0, _pad2 = 0;
 };
 static_assert(sizeof(ThresholdParams) == 16 && offsetof(ThresholdParams, high) == 4,
               "ThresholdParams layout");
 
-// The scatter's record: the sigma of each channel in half-size texels and the two
-// Gaussians of the point-spread function (scale, weight), from which the renderer makes
-// the weights of each axis.
+// The blur's record: the sigma of each channel in half-size texels and the two
+// Gaussians of the point-spread function (scale, weight), from which the weights of
+// each axis are made.
 struct ScatterBlurParams {
   std::array<float, 3> sigma{};
   std::array<float, 2> psf0{}, psf1{};
@@ -43,16 +43,13 @@ struct CombineParams {
 static_assert(sizeof(CombineParams) == 16 && offsetof(CombineParams, ring) == 4, "CombineParams layout");
 
 bool enabled(const Params& p);
-// Where the scatter starts when the halation runs: from the highlights above the
-// threshold, or (when "halation-highlights-only" is false) from the whole image.
-bool scatters_highlights(const Params& p);
-bool scatters_whole_image(const Params& p);
 
 ThresholdParams threshold_params(const Params& p, const FrameInfo& f);
-ScatterBlurParams scatter_params(const Params& p, const FrameInfo& f);
+ScatterBlurParams blur_params(const Params& p, const FrameInfo& f);
 CombineParams combine_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kThreshold;
 extern const EffectFunction kCombine;
+extern const Effect kEffect;
 
 }  // namespace vesko::halation

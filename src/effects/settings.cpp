@@ -4,27 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "effects/aberration.h"
-#include "effects/bloom.h"
-#include "effects/camera_shake.h"
-#include "effects/color_wheels.h"
-#include "effects/grade.h"
-#include "effects/grain.h"
-#include "effects/halation.h"
-#include "effects/split_tone.h"
-#include "effects/vignette.h"
+#include "effects/chain.h"
 #include "json/writer.h"
 
 namespace vesko {
 namespace {
 
 using json::quoted;
-
-template <size_t N>
-EffectSettings effect(std::string_view name, std::string_view group, const Setting& off,
-                      const std::array<Setting, N>& rows) {
-  return {name, group, &off, rows.data(), N};
-}
 
 // The shortest decimal that reads back as the same f32; null for an unbounded end.
 std::string number(float v) {
@@ -39,7 +25,7 @@ std::string number(float v) {
 
 std::string pair(Range r) { return "[" + number(r.low) + ", " + number(r.high) + "]"; }
 
-std::string row_json(const Setting& s, const EffectSettings& effect) {
+std::string row_json(const Setting& s, const Effect& effect) {
   std::string out = "{\"key\": " + quoted(s.key) + ", \"type\": ";
   switch (s.type) {
     case SettingType::Number:
@@ -64,33 +50,21 @@ std::string row_json(const Setting& s, const EffectSettings& effect) {
       }
       break;
   }
-  return out + ", \"meaning\": " + quoted(s.meaning) + ", \"effect\": " + quoted(effect.effect) +
+  return out + ", \"meaning\": " + quoted(s.meaning) + ", \"effect\": " + quoted(effect.name) +
          ", \"group\": " + quoted(effect.group) + "}";
 }
 
 }  // namespace
 
-const std::vector<EffectSettings>& settings_table() {
-  static const std::vector<EffectSettings> kTable = {
-      effect("grade", "Colour grade", grade::kNoColorSettings, grade::kSettings),
-      effect("halation", "Film texture", halation::kOff, halation::kSettings),
-      effect("aberration", "Lens", aberration::kOff, aberration::kSettings),
-      effect("bloom", "Lens", bloom::kOff, bloom::kSettings),
-      effect("grain", "Film texture", grain::kOff, grain::kSettings),
-      effect("vignette", "Lens", vignette::kOff, vignette::kSettings),
-      effect("color-wheels", "Toning", color_wheels::kOff, color_wheels::kSettings),
-      effect("split-tone", "Toning", split_tone::kOff, split_tone::kSettings),
-      effect("camera-shake", "Camera", camera_shake::kOff, camera_shake::kSettings),
-  };
-  return kTable;
-}
-
 std::string settings_json() {
   std::string settings, effects;
-  for (const EffectSettings& effect : settings_table()) {
-    for (const Setting& s : effect) settings += (settings.empty() ? "\n  " : ",\n  ") + row_json(s, effect);
-    effects += (effects.empty() ? "\n  " : ",\n  ") + std::string("{\"effect\": ") + quoted(effect.effect) +
-               ", \"group\": " + quoted(effect.group) + ", \"switch\": " + quoted(effect.off->key) + "}";
+  for (const Effect* effect : chain()) {
+    if (effect->settings.size == 0) continue;
+    for (const Setting& s : effect->settings) {
+      settings += (settings.empty() ? "\n  " : ",\n  ") + row_json(s, *effect);
+    }
+    effects += (effects.empty() ? "\n  " : ",\n  ") + std::string("{\"effect\": ") + quoted(effect->name) +
+               ", \"group\": " + quoted(effect->group) + ", \"switch\": " + quoted(effect->off->key) + "}";
   }
   return "{\"settings\": [" + settings + "],\n \"effects\": [" + effects + "]}\n";
 }

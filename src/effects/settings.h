@@ -14,31 +14,11 @@
 // (any number is accepted); "limits", where present, are what the record writer
 // clamps to (null for an end without a bound, as in [0, null]); "choices" are the
 // values a string setting knows; "switch" is the boolean that turns the effect off.
-#include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "params/setting.h"
 
 namespace vesko {
 
-// One effect's rows of the table.
-struct EffectSettings {
-  std::string_view effect;
-  std::string_view group;
-  const Setting* off;  // the switch that turns the effect off
-  const Setting* rows;
-  size_t count;
-
-  const Setting* begin() const { return rows; }
-  const Setting* end() const { return rows + count; }
-};
-
-// Every effect with settings, in chain order.
-const std::vector<EffectSettings>& settings_table();
-
-// The table above as JSON text, in chain order.
+// The table of the effects of the chain, in chain order, as JSON text.
 std::string settings_json();
 
 }  // namespace vesko

@@ -30,7 +30,30 @@ SplitToneParams split_tone_params(const Params& p, const FrameInfo&) {
   return finite(r);
 }
 
-const EffectFunction kFunction{"split_tone", &shaders::split_tone_wgsl, "SplitToneParams", false, 0,
-                               false,        "split_tone({c}, {p})"};
+namespace {
+
+constexpr PassRow kPasses[] = {function_pass("split-tone", kFunction, record_of<split_tone_params>())};
+
+}  // namespace
+
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "split_tone";
+  f.library = &shaders::split_tone_wgsl;
+  f.record_type = "SplitToneParams";
+  f.call = "split_tone({c}, {p})";
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "split-tone";
+  e.group = "Toning";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  return e;
+}();
 
 }  // namespace vesko::split_tone

@@ -43,5 +43,6 @@ bool enabled(const Params& p);
 SplitToneParams split_tone_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::split_tone

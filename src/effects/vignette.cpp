@@ -18,7 +18,31 @@ VignetteParams vignette_params(const Params& p, const FrameInfo&) {
   return finite(r);
 }
 
-const EffectFunction kFunction{"vignette", &shaders::vignette_wgsl, "VignetteParams", false, 0,
-                               false,      "vignette({c}, f, {p})"};
+namespace {
+
+constexpr PassRow kPasses[] = {function_pass("vignette", kFunction, record_of<vignette_params>())};
+
+}  // namespace
+
+const EffectFunction kFunction = [] {
+  EffectFunction f;
+  f.name = "vignette";
+  f.library = &shaders::vignette_wgsl;
+  f.record_type = "VignetteParams";
+  f.call = "vignette({c}, f, {p})";
+  return f;
+}();
+
+const Effect kEffect = [] {
+  Effect e;
+  e.name = "vignette";
+  e.group = "Lens";
+  e.enabled = enabled;
+  e.settings = kSettings;
+  e.off = &kOff;
+  e.passes = kPasses;
+  e.linear_light = true;
+  return e;
+}();
 
 }  // namespace vesko::vignette

@@ -27,5 +27,6 @@ bool enabled(const Params& p);
 VignetteParams vignette_params(const Params& p, const FrameInfo& f);
 
 extern const EffectFunction kFunction;
+extern const Effect kEffect;
 
 }  // namespace vesko::vignette

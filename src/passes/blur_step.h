@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/blur_kernels.h"
 #include "effects/effect.h"
 #include "passes/compose.h"
 #include "passes/pipeline_batch.h"
@@ -17,16 +18,6 @@
 #include "webgpu/handles.h"
 
 namespace vesko {
-
-// A blur step's weights: taps[i] is the weight of the taps at +i and -i, so the radius
-// is taps.size() - 1. Per channel, or (per_channel false) the first channel's for all.
-// With red_only, only red is blurred (with the first channel's weights), and green
-// and blue come out 0.
-struct BlurWeights {
-  std::vector<std::array<float, 3>> taps;
-  bool per_channel = false;
-  bool red_only = false;
-};
 
 // The images of a step: their format (rgba16float or rgba32float, the source's and the
 // target's alike), and how the step reads its source, as a composed pass does.

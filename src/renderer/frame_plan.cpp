@@ -10,7 +10,7 @@ std::vector<Pass> plan_frame(const Params& params, bool has_lut) {
     const bool reads_lut =
         std::find(pass.inputs.begin(), pass.inputs.end(), ImageRole::Lut) != pass.inputs.end();
     if (reads_lut && !has_lut) continue;
-    if (!pass.enabled || pass.enabled(params)) plan.push_back(&pass);
+    if (!pass.runs || pass.runs(params)) plan.push_back(&pass);
   }
   return plan;
 }

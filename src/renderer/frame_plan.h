@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "params/params.h"
-#include "renderer/pass_table.h"
+#include "effects/chain.h"
 
 namespace vesko {
 

@@ -1,6 +1,6 @@
 #include "renderer/gpu_plan.h"
 
-#include "renderer/pass_table.h"
+#include "effects/chain.h"
 
 namespace vesko {
 namespace {

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "effects/bloom.h"
 #include "passes/passes.h"
 #include "passes/pipeline_batch.h"
 #include "passes/resources.h"
-#include "renderer/blur_kernels.h"
 #include "renderer/half_float.h"
-#include "renderer/pass_table.h"
 #include "webgpu/gpu_error.h"
 
 namespace vesko {
@@ -219,9 +216,7 @@ size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& b
       effects.push_back({&function, std::string(function.frame_value->call), true});
       continue;
     }
-    const bool fixed = function.fixed_call && pass->record.make && !pass->per_frame;
-    effects.push_back({&function, fixed ? function.fixed_call(pass_record(pass, params_, frame))
-                                        : std::string(function.call)});
+    effects.push_back({&function, function.call_with(pass_record(pass, params_, frame))});
   }
   const Extent source = size_of(g.source);
   ComposedShader shader = compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_});
@@ -289,13 +284,8 @@ GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
 }
 
 BlurWeights GpuRenderer::blur_pass_weights(const GpuPass& g) const {
-  const EffectRecord record =
-      pass_record(g.passes.front(), params_, FrameInfo{width_, height_, frame_index_});
-  BlurWeights weights = blur_weights(record);
-  // The bloom's blend sees its blurred copy through a pure red tint, so green and blue
-  // would be blurred only to be multiplied by 0.
-  if (std::holds_alternative<bloom::BlurParams>(record.value)) weights.red_only = bloom::kOverlayIsRedOnly;
-  return weights;
+  const Pass pass = g.passes.front();
+  return pass->blur_weights(pass_record(pass, params_, FrameInfo{width_, height_, frame_index_}));
 }
 
 Extent GpuRenderer::size_of(Texture t) const {
@@ -312,8 +302,7 @@ void GpuRenderer::write_records(bool all) {
   for (const auto& [pass, buffer] : uniforms_) {
     if (!(all || pass->per_frame)) continue;
     const EffectRecord record = pass_record(pass, params_, frame);
-    const RecordBytes bytes = bytes_of(record);
-    wgpuQueueWriteBuffer(queue, buffer.get(), 0, bytes.data, bytes.size);
+    wgpuQueueWriteBuffer(queue, buffer.get(), 0, record.data(), record.size());
   }
 }
 

@@ -14,7 +14,6 @@
 #include "params/init_message.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
-#include "renderer/pass_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vesko;
@@ -37,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t frame_index : {1u, 0xffffffffu}) {
     for (Pass pass : plan_frame(message->params, lut != nullptr)) {
       const EffectRecord record = pass_record(pass, message->params, {width, height, frame_index});
-      const RecordBytes bytes = bytes_of(record);
-      std::vector<float> values(bytes.size / sizeof(float));
-      std::memcpy(values.data(), bytes.data, bytes.size);
+      std::vector<float> values(record.size() / sizeof(float));
+      std::memcpy(values.data(), record.data(), record.size());
       for (float v : values) {
         if (std::isnan(v)) __builtin_trap();
       }

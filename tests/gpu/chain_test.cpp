@@ -15,7 +15,6 @@
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
-#include "renderer/pass_table.h"
 #include "support/params_from.h"
 
 namespace vesko {

@@ -21,18 +21,19 @@
 //
 // Shaders (records exactly as the effect modules of src/effects make them)
 //   Pixel-local, given the sampled source colour c:
-//     color_grade(c, ColorParams)            alpha 1
+//     grade(c, ColorParams)                  alpha 1
 //     split_tone(c, SplitToneParams)         alpha 1
 //     color_wheels(c, ColorWheelsParams)     alpha 1
 //     colorspace(c, ColorspaceParams)        alpha of c
-//     lut3d(c, lattice)                      alpha of c; lattice = N^3 entries,
+//     lut(c, lattice)                        alpha of c; lattice = N^3 entries,
 //                                            entry r + N * (g + N * b)
-//     threshold(c, ThresholdParams)          alpha 1
+//     halation_threshold(c, ThresholdParams) alpha 1
 //   Spatial, given the source image(s) and the pixel's uv:
-//     gaussian_blur(src, uv, BlurParams, Axis)        one texel per tap along the axis
-//     scatter_blur(src, uv, ScatterBlurParams, Axis)
-//     combine(base, scatter, core, uv, CombineParams)
-//     screen_blend(base, overlay, uv, BlendParams)
+//     gaussian_blur(src, uv, sigma, Axis)    one texel per tap along the axis
+//     bloom_blur(src, uv, BlurParams, Axis)  red alone: green and blue 0 (the bloom's tint)
+//     halation_blur(src, uv, ScatterBlurParams, Axis)
+//     halation_combine(base, scatter, core, uv, CombineParams)
+//     bloom_blend(base, overlay, uv, BlendParams)
 //     aberration(src, uv, AberrationParams)
 //     grain(src, uv, GrainParams)            noise lattice from src's size
 //     vignette(src, uv, VignetteParams)
@@ -60,8 +61,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/aberration.h"
+#include "effects/bloom.h"
+#include "effects/camera_shake.h"
+#include "effects/color_wheels.h"
+#include "effects/colorspace.h"
+#include "effects/grade.h"
+#include "effects/grain.h"
+#include "effects/halation.h"
 #include "effects/record_math.h"
-#include "effects/records.h"
+#include "effects/split_tone.h"
+#include "effects/vignette.h"
 
 namespace vesko::model {
 
@@ -224,7 +234,7 @@ inline float linear_to_srgb(float x) {
 
 // ColorParams: contrast, brightness, saturation, gamma, whiteBalance, tint, bleachBypass,
 // _pad, liftR, liftG, liftB, _pad2.
-inline Rgba color_grade(Rgba c, const ColorParams& p) {
+inline Rgba grade(Rgba c, const ColorParams& p) {
   using namespace detail;
   const float contrast = p.contrast, brightness = p.brightness, saturation = p.saturation, gamma = p.gamma;
   const float white_balance = p.whiteBalance, tint = p.tint, bleach = p.bleachBypass;
@@ -281,7 +291,7 @@ inline Rgba colorspace(Rgba c, const ColorspaceParams& p) {
 
 // Trilinear lookup on an N^3 lattice (N from its entries), red along x, green along y,
 // blue along z.
-inline Rgba lut3d(Rgba c, const std::vector<Rgb>& lattice) {
+inline Rgba lut(Rgba c, const std::vector<Rgb>& lattice) {
   using namespace detail;
   const auto kSize = static_cast<uint32_t>(std::lround(std::cbrt(double(lattice.size()))));
   const float lut_size = float(kSize);
@@ -309,7 +319,7 @@ inline Rgba lut3d(Rgba c, const std::vector<Rgb>& lattice) {
 // ---- bloom and halation shaders ----------------------------------------------------
 
 // ThresholdParams: low, high, pads.
-inline Rgba threshold(Rgba c, const ThresholdParams& p) {
+inline Rgba halation_threshold(Rgba c, const ThresholdParams& p) {
   const float m = std::max(std::max(c.r, c.g), c.b);
   const float t = detail::smoothstep(p.low, p.high, m);
   return {c.r * t, c.g * t, c.b * t, 1.0f};
@@ -321,9 +331,9 @@ inline Vec2 blur_step(const Image& src, Axis axis) {
                                   : Vec2{0.0f, 1.0f / static_cast<float>(src.h)};
 }
 
-inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p, Axis axis) {
+inline Rgba gaussian_blur(const Image& src, Vec2 uv, float sigma_wanted, Axis axis) {
   const Vec2 d = blur_step(src, axis);
-  const float sigma = std::max(p.sigma, 0.001f);
+  const float sigma = std::max(sigma_wanted, 0.001f);
   const int radius = static_cast<int>(std::ceil(sigma * 3.0f));
   float sum[3] = {0.0f, 0.0f, 0.0f};
   float weight = 0.0f;
@@ -339,8 +349,13 @@ inline Rgba gaussian_blur(const Image& src, Vec2 uv, const BlurParams& p, Axis a
   return {sum[0] / weight, sum[1] / weight, sum[2] / weight, 1.0f};
 }
 
+// The bloom's blur is tinted pure red: it carries red alone.
+inline Rgba bloom_blur(const Image& src, Vec2 uv, const BlurParams& p, Axis axis) {
+  return {gaussian_blur(src, uv, p.sigma, axis).r, 0.0f, 0.0f, 1.0f};
+}
+
 // ScatterBlurParams: sigma.r, sigma.g, sigma.b, psf0 (scale, weight), psf1 (scale, weight).
-inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p, Axis axis) {
+inline Rgba halation_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p, Axis axis) {
   const Vec2 d = blur_step(src, axis);
   auto gauss = [](float i, float s) {
     const float ss = std::max(s, 0.001f);
@@ -368,48 +383,19 @@ inline Rgba scatter_blur(const Image& src, Vec2 uv, const ScatterBlurParams& p, 
 }
 
 // CombineParams: amount, ring, pads.
-inline Rgba combine(const Image& base, const Image& scatter, const Image& core, Vec2 uv,
-                    const CombineParams& p) {
+inline Rgba halation_combine(const Image& base, const Image& scatter, const Image& core, Vec2 uv,
+                             const CombineParams& p) {
   const Rgba b = base.sample(uv), s = scatter.sample(uv), c = core.sample(uv);
   auto ring = [&](float sv, float cv) { return std::max(sv - p.ring * cv, 0.0f); };
   return {b.r + p.amount * ring(s.r, c.r), b.g + p.amount * ring(s.g, c.g), b.b + p.amount * ring(s.b, c.b),
           1.0f};
 }
 
-// The blend shader's hue to RGB; h, s, v in [0, 1].
-inline Rgb hsv2rgb(float hue, float sat, float val) {
-  const float h = hue * 6.0f;
-  const float i = std::floor(h);
-  const float f = h - i;
-  const float p = val * (1.0f - sat);
-  const float q = val * (1.0f - sat * f);
-  const float t = val * (1.0f - sat * (1.0f - f));
-  // The index is i modulo 6: fract of a hue a hair below a whole turn rounds up to 1,
-  // so i can be 6, which is sector 0 (red), not the last branch. Out-of-range (or NaN)
-  // hues cannot be converted to int; they take the last branch.
-  const int idx = (i >= 0.0f && i <= 6.0f) ? static_cast<int>(i) % 6 : 5;
-  switch (idx) {
-    case 0: return {val, t, p};
-    case 1: return {q, val, p};
-    case 2: return {p, val, t};
-    case 3: return {p, q, val};
-    case 4: return {t, p, val};
-    default: return {val, p, q};
-  }
-}
-
-// BlendParams: opacity, hue (degrees), tint, pad.
-inline Rgba screen_blend(const Image& base, const Image& overlay, Vec2 uv, const BlendParams& p) {
+// BlendParams: opacity, pads. The overlay is the bloom's blur, tinted red already.
+inline Rgba bloom_blend(const Image& base, const Image& overlay, Vec2 uv, const BlendParams& p) {
   using detail::mix;
   const Rgba b = base.sample(uv);
-  Rgba o = overlay.sample(uv);
-  const Rgb tint_hue = hsv2rgb(detail::fract(p.hue / 360.0f), 1.0f, 1.0f);
-  if (p.tint > 0.0f) {
-    const float t = detail::clamp01(p.tint);
-    o.r = o.r * mix(1.0f, tint_hue.r, t);
-    o.g = o.g * mix(1.0f, tint_hue.g, t);
-    o.b = o.b * mix(1.0f, tint_hue.b, t);
-  }
+  const Rgba o = overlay.sample(uv);
   auto screen = [&](float bv, float ov) { return mix(bv, 1.0f - (1.0f - bv) * (1.0f - ov), p.opacity); };
   return {screen(b.r, o.r), screen(b.g, o.g), screen(b.b, o.b), 1.0f};
 }

@@ -16,17 +16,16 @@ struct EffectModel {
 
 template <typename Record>
 Record rec(const PassInputs& in) {
-  return std::get<Record>(in.record.value);
+  return in.record.get<Record>();
 }
 
 const EffectModel kEffectModels[] = {
-    {"lut3d", [](Rgba c, const PassInputs& in) { return lut3d(c, in.lattice); }, nullptr},
-    {"color_grade", [](Rgba c, const PassInputs& in) { return color_grade(c, rec<ColorParams>(in)); },
-     nullptr},
+    {"lut", [](Rgba c, const PassInputs& in) { return lut(c, in.lattice); }, nullptr},
+    {"grade", [](Rgba c, const PassInputs& in) { return grade(c, rec<ColorParams>(in)); }, nullptr},
     {"colorspace", [](Rgba c, const PassInputs& in) { return colorspace(c, rec<ColorspaceParams>(in)); },
      nullptr},
-    {"threshold", [](Rgba c, const PassInputs& in) { return threshold(c, rec<ThresholdParams>(in)); },
-     nullptr},
+    {"halation_threshold",
+     [](Rgba c, const PassInputs& in) { return halation_threshold(c, rec<ThresholdParams>(in)); }, nullptr},
     {"color_wheels", [](Rgba c, const PassInputs& in) { return color_wheels(c, rec<ColorWheelsParams>(in)); },
      nullptr},
     {"split_tone", [](Rgba c, const PassInputs& in) { return split_tone(c, rec<SplitToneParams>(in)); },
@@ -36,13 +35,13 @@ const EffectModel kEffectModels[] = {
        return Rgba{c.r, c.g, c.b, 1.0f};
      },
      nullptr},
-    {"combine", nullptr,
+    {"halation_combine", nullptr,
      [](Vec2 uv, const PassInputs& in) {
-       return combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
+       return halation_combine(in.source, *in.more.at(0), *in.more.at(1), uv, rec<CombineParams>(in));
      }},
-    {"screen_blend", nullptr,
+    {"bloom_blend", nullptr,
      [](Vec2 uv, const PassInputs& in) {
-       return screen_blend(in.source, *in.more.at(0), uv, rec<BlendParams>(in));
+       return bloom_blend(in.source, *in.more.at(0), uv, rec<BlendParams>(in));
      }},
     {"aberration", nullptr,
      [](Vec2 uv, const PassInputs& in) { return aberration(in.source, uv, rec<AberrationParams>(in)); }},
@@ -65,10 +64,8 @@ const EffectModel& model_of(std::string_view name) {
 
 Image run_blur(const PassInputs& in, Axis axis) {
   return render(in.source.w, in.source.h, [&](Vec2 uv) {
-    if (const auto* gaussian = std::get_if<BlurParams>(&in.record.value)) {
-      return gaussian_blur(in.source, uv, *gaussian, axis);
-    }
-    return scatter_blur(in.source, uv, rec<ScatterBlurParams>(in), axis);
+    if (in.record.holds<BlurParams>()) return bloom_blur(in.source, uv, rec<BlurParams>(in), axis);
+    return halation_blur(in.source, uv, rec<ScatterBlurParams>(in), axis);
   });
 }
 

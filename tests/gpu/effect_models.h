@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gpu/cpu_model.h"
-#include "renderer/pass_table.h"
+#include "effects/effect.h"
 
 namespace vesko::model {
 
@@ -27,8 +27,8 @@ struct PassInputs {
 // name without a model.
 Image run_effect(std::string_view name, const PassInputs& in, uint32_t width, uint32_t height);
 
-// One step of the blur whose record (a BlurParams or a ScatterBlurParams) `in` holds,
-// along `axis`, into a target of the source's size.
+// One step of the blur whose record (the bloom's BlurParams or the halation's
+// ScatterBlurParams) `in` holds, along `axis`, into a target of the source's size.
 Image run_blur(const PassInputs& in, Axis axis);
 
 }  // namespace vesko::model

@@ -53,7 +53,7 @@ TEST(LutSize, EveryLatticeIsLookedUpOnItsOwnPoints) {
       lattice.push_back({half(lut[i]), half(lut[i + 1]), half(lut[i + 2])});
     for (uint32_t p = 0; p < kW * kH; ++p) {
       const uint8_t* in = &frame[4 * p];
-      const model::Rgba want = model::lut3d({in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f, 1.0f}, lattice);
+      const model::Rgba want = model::lut({in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f, 1.0f}, lattice);
       const float channels[3] = {want.r, want.g, want.b};
       for (int c = 0; c < 3; ++c) {
         const int expected = int(std::lround(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f));

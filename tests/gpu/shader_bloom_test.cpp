@@ -1,23 +1,23 @@
-// The bloom and halation passes on the GPU: threshold, downsampling copy, the gaussian
-// and scatter blur steps, combine and screen blend, against values that follow from the
-// formulas directly.
+// The bloom and halation passes on the GPU: the halation's threshold, the downsampling
+// copy, the blur steps with Gaussian and with the halation's weights, the halation's
+// combine and the bloom's blend, against values that follow from the formulas directly.
 // Their comparisons with the CPU model are rows of shader_model_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 
-#include "effects/records.h"
+#include "effects/bloom.h"
+#include "effects/halation.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
-#include "renderer/pass_table.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
 namespace {
 
 using bloom::BlendParams;
-using bloom::BlurParams;
+
 using halation::CombineParams;
 using halation::ScatterBlurParams;
 using halation::ThresholdParams;
@@ -35,7 +35,7 @@ Image impulse(uint32_t w, uint32_t h, uint32_t px, uint32_t py, Rgba c) {
 
 // ---- threshold ------------------------------------------------------------------------
 
-TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
+TEST(HalationThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
   const ThresholdParams record = halation::threshold_params({}, {});
   ASSERT_EQ(record.low, 0.65f);
   ASSERT_EQ(record.high, 0.75f);
@@ -55,7 +55,7 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Image src = half_image(1, 1, {c.in});
-    const Rgba out = gpu_pass(effect("threshold"), src, rec(record)).at(0, 0);
+    const Rgba out = gpu_pass(function_named("halation_threshold"), src, rec(record)).at(0, 0);
     const Rgba& in = src.at(0, 0);
     const float tol = c.within + 1e-6f;
     EXPECT_NEAR(out.r, in.r * c.factor, tol);
@@ -65,11 +65,11 @@ TEST(ThresholdShader, LargestChannelFadesInBetweenLowAndHigh) {
   }
 }
 
-// ---- gaussian blur -------------------------------------------------------------------
+// ---- blur steps with Gaussian weights ---------------------------------------------------
 
-Image blur(const Image& src, float sigma, Axis axis) { return gpu_blur(rec(BlurParams{sigma}), axis, src); }
+Image blur(const Image& src, float sigma, Axis axis) { return gpu_blur(gaussian_weights(sigma), axis, src); }
 
-TEST(GaussianBlurStep, TinySigmaCopies) {
+TEST(BlurStep, TinySigmaCopies) {
   // Sigma at or below 0.001: three taps, side weights 0, so only the centre tap counts.
   const Image src = gradient(5, 4, 0.5f);
   for (const auto& [sigma, axis] : {std::pair{0.001f, Axis::Horizontal}, std::pair{0.0f, Axis::Horizontal},
@@ -92,10 +92,10 @@ TEST(DownsampleShader, CopyIntoHalfSizeAveragesTwoByTwoBlocks) {
                        1.0f};
     }
   }
-  EXPECT_TRUE(images_near(gpu_pass(effect("downsample"), {{&src}}, {}, 4, 3), want, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(function_named("downsample"), {{&src}}, {}, 4, 3), want, {1e-6f, 1e-6f}));
 }
 
-TEST(GaussianBlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
+TEST(BlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
   // Weights exp(-i^2 / 2) for |i| <= 3, normalised; a texel 4 away receives nothing.
   double norm = 0.0;
   for (int i = -3; i <= 3; ++i) norm += std::exp(-i * i / 2.0);
@@ -115,24 +115,26 @@ TEST(GaussianBlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
     }
     EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
     EXPECT_TRUE(images_near(out, model::render(w, h, [&](Vec2 uv) {
-                              return model::gaussian_blur(src, uv, BlurParams{1.0f}, axis);
+                              return model::gaussian_blur(src, uv, 1.0f, axis);
                             })));
   }
 }
 
 // The bloom's step: red as the full blur gives it, green and blue 0.
-TEST(GaussianBlurStep, RedOnlyBlursRedAlone) {
+TEST(BlurStep, RedOnlyBlursRedAlone) {
   const Image src = gradient(9, 5, 0.7f);
+  BlurWeights red_only = gaussian_weights(1.5f);
+  red_only.red_only = true;
   for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
-    const Image full = gpu_blur(rec(BlurParams{1.5f}), axis, src);
-    const Image red = gpu_blur(rec(BlurParams{1.5f}), axis, src, /*red_only=*/true);
+    const Image full = gpu_blur(gaussian_weights(1.5f), axis, src);
+    const Image red = gpu_blur(red_only, axis, src);
     Image want = full;
     for (Rgba& p : want.px) p = {p.r, 0.0f, 0.0f, 1.0f};
     EXPECT_TRUE(images_near(red, want, {0.0f, 0.0f}));
   }
 }
 
-TEST(GaussianBlurStep, BordersDoNotDarken) {
+TEST(BlurStep, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
   for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
@@ -140,16 +142,16 @@ TEST(GaussianBlurStep, BordersDoNotDarken) {
   }
 }
 
-// ---- scatter blur --------------------------------------------------------------------
+// ---- the halation's blur ---------------------------------------------------------------
 
 // The writer's record for a 42 x 6 frame (half size 21 x 3) with a halation radius that
 // gives base sigma 1: sigma (1, 0.62, 0.38), psf (1, 0.7) and (2.6, 0.3).
-ScatterBlurParams scatter_record() {
-  return halation::scatter_params(testing::params_from(R"({"halation-radius": 360})"), {42, 6, 1});
+ScatterBlurParams halation_blur_record() {
+  return halation::blur_params(testing::params_from(R"({"halation-radius": 360})"), {42, 6, 1});
 }
 
-TEST(ScatterBlurStep, WriterRecordForBaseSigmaOne) {
-  const ScatterBlurParams r = scatter_record();
+TEST(HalationBlurStep, WriterRecordForBaseSigmaOne) {
+  const ScatterBlurParams r = halation_blur_record();
   const float want_sigma[3] = {1.0f, 0.62f, 0.38f};
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(r.sigma[c], want_sigma[c], 1e-6f) << c;
   EXPECT_NEAR(r.psf0[0], 1.0f, 1e-6f);
@@ -158,12 +160,12 @@ TEST(ScatterBlurStep, WriterRecordForBaseSigmaOne) {
   EXPECT_NEAR(r.psf1[1], 0.3f, 1e-6f);
 }
 
-TEST(ScatterBlurStep, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
-  const ScatterBlurParams record = scatter_record();
+TEST(HalationBlurStep, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
+  const ScatterBlurParams record = halation_blur_record();
   const Image src = impulse(21, 3, 10, 1, {1.0f, 1.0f, 1.0f, 1.0f});
-  const Image out = gpu_blur(rec(record), Axis::Horizontal, src);
+  const Image out = gpu_blur(halation::kEffect.blur_weights(rec(record)), Axis::Horizontal, src);
   EXPECT_TRUE(images_near(out, model::render(21, 3, [&](Vec2 uv) {
-                            return model::scatter_blur(src, uv, record, Axis::Horizontal);
+                            return model::halation_blur(src, uv, record, Axis::Horizontal);
                           })));
 
   // Radius ceil(1 * 2.6 * 3) = 8: a texel 8 away still receives red, 9 away nothing.
@@ -186,13 +188,13 @@ TEST(ScatterBlurStep, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
   EXPECT_GT(out.at(13, 1).g, out.at(13, 1).b);
 }
 
-// ---- combine ---------------------------------------------------------------------------
+// ---- the halation's combine -----------------------------------------------------------
 
 Image combine(const Image& base, const Image& scatter, const Image& core, const CombineParams& record) {
-  return gpu_pass(effect("combine"), {{&base}, {&scatter}, {&core}}, rec(record), base.w, base.h);
+  return gpu_pass(function_named("halation_combine"), {{&base}, {&scatter}, {&core}}, rec(record), base.w, base.h);
 }
 
-TEST(CombineShader, AddsTheRingWithoutClamping) {
+TEST(HalationCombineShader, AddsTheRingWithoutClamping) {
   const Image base = gradient(6, 4, 0.5f);
   const Image scatter = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.8f, 0.1f * float(x), 0.05f * float(y + x), 1.0f};
@@ -219,7 +221,7 @@ TEST(CombineShader, AddsTheRingWithoutClamping) {
   EXPECT_GT(out.at(5, 0).r, 1.5f);
 }
 
-TEST(CombineShader, HalationRecordSubtractsTheWholeCore) {
+TEST(HalationCombineShader, HalationRecordSubtractsTheWholeCore) {
   // The writer's record for halation amount 0.4 has ring 1, so the table's combine row
   // in shader_model_test.cpp exercises the ring.
   const CombineParams record =
@@ -227,32 +229,35 @@ TEST(CombineShader, HalationRecordSubtractsTheWholeCore) {
   ASSERT_EQ(record.ring, 1.0f);
 }
 
-// ---- screen blend --------------------------------------------------------------------
+// ---- the bloom's blend ----------------------------------------------------------------
 
 Image blend(const Image& base, const Image& overlay, const BlendParams& record) {
-  return gpu_pass(effect("screen_blend"), {{&base}, {&overlay}}, rec(record), base.w, base.h);
+  return gpu_pass(function_named("bloom_blend"), {{&base}, {&overlay}}, rec(record), base.w, base.h);
 }
 
-TEST(ScreenBlendShader, OpacityAndOverlayExtremes) {
+TEST(BloomBlendShader, OpacityAndOverlayExtremes) {
   const Image base = gradient(6, 4, 0.5f);
   const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.1f * float(x), 0.6f, 0.2f * float(y), 1.0f};
   });
   const Image black = constant(6, 4, {0.0f, 0.0f, 0.0f, 1.0f});
   const Image white = constant(6, 4, {1.0f, 1.0f, 1.0f, 1.0f});
-  EXPECT_TRUE(images_near(blend(base, overlay, {0.0f, 0.0f, 0.0f, 0.0f}), opaque(base), {1e-6f, 1e-6f}));
-  EXPECT_TRUE(images_near(blend(base, black, {1.0f, 0.0f, 0.0f, 0.0f}), opaque(base), {1e-6f, 1e-6f}));
-  EXPECT_TRUE(images_near(blend(base, white, {1.0f, 0.0f, 0.0f, 0.0f}), white, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blend(base, overlay, {0.0f}), opaque(base), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blend(base, black, {1.0f}), opaque(base), {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(blend(base, white, {1.0f}), white, {1e-6f, 1e-6f}));
 }
 
-TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
-  // Hue 0 at tint 1 keeps only the overlay's red: green and blue of the base pass.
-  const BlendParams record = bloom::blend_params(testing::params_from(R"({"bloom-amount": 0.4})"), {});
+// The bloom's own blur and blend: the blurred copy is tinted pure red, so green and blue
+// of the base pass unchanged.
+TEST(BloomBlendShader, TheBloomIsTintedRed) {
+  const Params params = testing::params_from(R"({"bloom-amount": 0.4})");
   const Image base = gradient(6, 4, 0.5f);
-  const Image overlay = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
+  const Image bright = half_image_of(6, 4, [](uint32_t x, uint32_t y) {
     return Rgba{0.15f * float(x), 0.9f, 0.2f * float(y), 1.0f};
   });
-  const Image out = blend(base, overlay, record);
+  const BlurWeights weights = bloom::kEffect.blur_weights(rec(bloom::blur_params(params, {12, 8, 1})));
+  const Image overlay = gpu_blur(weights, Axis::Horizontal, bright);
+  const Image out = blend(base, overlay, bloom::blend_params(params, {}));
   Image want(6, 4);
   for (size_t i = 0; i < want.px.size(); ++i) {
     const Rgba& b = base.px[i];
@@ -260,22 +265,7 @@ TEST(ScreenBlendShader, BloomRecordTintsTheOverlayRed) {
     want.px[i] = {b.r + 0.4f * (screened - b.r), b.g, b.b, 1.0f};
   }
   EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
-}
-
-TEST(ScreenBlendShader, HueWrapsAroundOneTurn) {
-  const Image base = gradient(4, 3, 0.5f);
-  const Image overlay = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
-    return Rgba{0.7f, 0.3f + 0.1f * float(x), 0.5f + 0.1f * float(y), 1.0f};
-  });
-  const struct {
-    float hue, same_as;
-  } cases[] = {{360.0f, 0.0f},   {720.0f, 0.0f},   {-1e-6f, 0.0f},
-               {-60.0f, 300.0f}, {-300.0f, 60.0f}, {480.0f, 120.0f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.hue);
-    EXPECT_TRUE(images_near(blend(base, overlay, {0.8f, c.hue, 1.0f, 0.0f}),
-                            blend(base, overlay, {0.8f, c.same_as, 1.0f, 0.0f}), {2e-6f, 0.0f}));
-  }
+  EXPECT_GT(overlay.at(3, 1).r, 0.1f) << "the overlay should carry red, or the test shows nothing";
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "effects/records.h"
+#include "effects/color_wheels.h"
+#include "effects/colorspace.h"
+#include "effects/grade.h"
+#include "effects/split_tone.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/half_float.h"
-#include "renderer/pass_table.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
@@ -50,7 +52,7 @@ Image clamped_opaque(const Image& src) {
 }
 
 Image grade(const Image& src, const ColorParams& record) {
-  return gpu_pass(effect("color_grade"), src, rec(record));
+  return gpu_pass(function_named("grade"), src, rec(record));
 }
 
 // The output pass relies on this: the neutral record only clamps and sets alpha 1.
@@ -150,8 +152,8 @@ TEST(ColorGradeShader, ReadsAnEightBitSource) {
   const ColorParams record = grade::color_params(
       params_from(R"({"fade": 0.2, "contrast": 1.3, "white-balance": 5000, "tint": 20})"), {});
   const Image out =
-      gpu_pass(effect("color_grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
-  EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::color_grade(p, record); }),
+      gpu_pass(function_named("grade"), {{&src, WGPUTextureFormat_RGBA8Unorm}}, rec(record), 4, 2);
+  EXPECT_TRUE(images_near(out, model::map_pixels(src, [&](Rgba p) { return model::grade(p, record); }),
                           {3e-4f, 2e-3f}));
 }
 
@@ -166,7 +168,7 @@ TEST(ColorGradeOutputPass, QuantisesToTheNearestEightBitLevel) {
   for (float v : values) texels.push_back({v, v, v, 0.5f});
   const Image src = row(texels);
   const Image out =
-      gpu_pass(effect("color_grade"), {{&src}}, rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
+      gpu_pass(function_named("grade"), {{&src}}, rec(kNeutralGrade), src.w, 1, WGPUTextureFormat_RGBA8Unorm);
   for (uint32_t x = 0; x < src.w; ++x) {
     const float exact = clamp01(src.at(x, 0).r) * 255.0f;
     const Rgba& o = out.at(x, 0);
@@ -191,7 +193,7 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
   }
   const EffectRecord record = rec(kNeutralGrade);
   const std::vector<uint8_t> output =
-      ShaderRig::instance().run_bytes(effect("color_grade"), input, 16, 16, record);
+      ShaderRig::instance().run_bytes(function_named("grade"), input, 16, 16, record);
   ASSERT_EQ(output.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     EXPECT_EQ(output[i], i % 4 == 3 ? 255 : input[i]) << "byte " << i;
@@ -204,7 +206,7 @@ TEST(ColorGradeOutputPass, EightBitFrameComesBackUnchanged) {
 const SplitToneParams kSplitZero{};
 
 Image split(const Image& src, const SplitToneParams& record) {
-  return gpu_pass(effect("split_tone"), src, rec(record));
+  return gpu_pass(function_named("split_tone"), src, rec(record));
 }
 
 TEST(SplitToneShader, LightnessSelectsShadowMidtoneOrHighlightTerms) {
@@ -314,7 +316,7 @@ ColorWheelsParams with_gain(float r, float g, float b) {
 }
 
 Image wheels(const Image& src, const ColorWheelsParams& record) {
-  return gpu_pass(effect("color_wheels"), src, rec(record));
+  return gpu_pass(function_named("color_wheels"), src, rec(record));
 }
 
 TEST(ColorWheelsShader, NeutralRecordClampsToUnitRange) {
@@ -361,7 +363,7 @@ const ColorspaceParams kToLinear = colorspace::to_linear_params();
 const ColorspaceParams kToSrgb = colorspace::to_srgb_params();
 
 Image convert(const Image& src, const ColorspaceParams& record) {
-  return gpu_pass(effect("colorspace"), src, rec(record));
+  return gpu_pass(function_named("colorspace"), src, rec(record));
 }
 
 // The largest half at or below x > 0 and the next half above it.
@@ -430,10 +432,10 @@ TEST(ColorspaceShader, PassesAlphaThroughAndSplitsDirectionAtOneHalf) {
 // ---- 3D LUT ------------------------------------------------------------------------
 
 Image lut(const Image& src, const std::vector<model::Rgb>& lattice) {
-  return gpu_pass(effect("lut3d"), {{&src}}, {}, src.w, src.h, WGPUTextureFormat_RGBA32Float, &lattice);
+  return gpu_pass(function_named("lut"), {{&src}}, {}, src.w, src.h, WGPUTextureFormat_RGBA32Float, &lattice);
 }
 
-TEST(Lut3dShader, IdentityLatticeReturnsClampedInputAndAlpha) {
+TEST(LutShader, IdentityLatticeReturnsClampedInputAndAlpha) {
   const auto identity = lattice_of([](float r, float g, float b) { return model::Rgb{r, g, b}; });
   const Image src = wide_probe();
   const Image want = model::map_pixels(src, [](Rgba c) {
@@ -442,7 +444,7 @@ TEST(Lut3dShader, IdentityLatticeReturnsClampedInputAndAlpha) {
   EXPECT_TRUE(images_near(lut(src, identity), want, {2e-4f, 1e-3f}));
 }
 
-TEST(Lut3dShader, AxesAreRedGreenBlue) {
+TEST(LutShader, AxesAreRedGreenBlue) {
   // Red read from the blue axis and blue from the red axis: a swapped lattice
   // orientation would leave the colours as they are.
   const auto swap = lattice_of([](float r, float g, float b) { return model::Rgb{b, g, r}; });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "renderer/half_float.h"
 
@@ -60,9 +61,16 @@ Image gpu_pass(const EffectFunction& function, const std::vector<Input>& sources
       ShaderRig::instance().run(function, rig_sources, record, w, h, target, lattice ? &lut_rgb : nullptr));
 }
 
-Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src, bool red_only) {
+Image gpu_blur(const BlurWeights& weights, Axis axis, const Image& src) {
   const FloatImage upload = to_rig(src);
-  return from_rig(ShaderRig::instance().blur(record, axis, {&upload}, red_only));
+  return from_rig(ShaderRig::instance().blur(weights, axis, {&upload}));
+}
+
+const EffectFunction& function_named(std::string_view name) {
+  for (const PassInfo& pass : pass_table()) {
+    if (pass.function && pass.function->name == name) return *pass.function;
+  }
+  throw std::invalid_argument("no effect function " + std::string(name));
 }
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol) {

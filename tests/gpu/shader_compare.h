@@ -18,7 +18,7 @@
 
 #include "gpu/cpu_model.h"
 #include "gpu/shader_rig.h"
-#include "renderer/pass_table.h"
+#include "effects/chain.h"
 
 namespace vesko::testing {
 
@@ -55,9 +55,12 @@ inline Image gpu_pass(const EffectFunction& function, const Image& src, const Ef
   return gpu_pass(function, {{&src}}, record, src.w, src.h);
 }
 
-// One step of the blur whose record is `record` along `axis`, over a same-sized
-// rgba32float target.
-Image gpu_blur(const EffectRecord& record, Axis axis, const Image& src, bool red_only = false);
+// One step of a blur with these weights along `axis`, over a same-sized rgba32float
+// target.
+Image gpu_blur(const BlurWeights& weights, Axis axis, const Image& src);
+
+// The effect function of the chain's passes with this WGSL name.
+const EffectFunction& function_named(std::string_view name);
 
 // A record as the rig takes it.
 template <typename Record>

@@ -6,10 +6,12 @@
 
 #include <cmath>
 
-#include "effects/records.h"
+#include "effects/aberration.h"
+#include "effects/camera_shake.h"
+#include "effects/grain.h"
+#include "effects/vignette.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
-#include "renderer/pass_table.h"
 
 namespace vesko::testing {
 namespace {
@@ -23,7 +25,7 @@ using vignette::VignetteParams;
 
 TEST(AberrationShader, ZeroOffsetIsIdentity) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(effect("aberration"), src, rec(AberrationParams{0, 0, 0, 0})), opaque(src),
+  EXPECT_TRUE(images_near(gpu_pass(function_named("aberration"), src, rec(AberrationParams{0, 0, 0, 0})), opaque(src),
                           {1e-6f, 1e-6f}));
 }
 
@@ -31,14 +33,14 @@ TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   const Image src = gradient(9, 7);
   for (float offset : {0.2f, -0.1f, 1.0f}) {
     SCOPED_TRACE(offset);
-    const Rgba centre = gpu_pass(effect("aberration"), src, rec(AberrationParams{offset, 0, 0, 0})).at(4, 3);
+    const Rgba centre = gpu_pass(function_named("aberration"), src, rec(AberrationParams{offset, 0, 0, 0})).at(4, 3);
     EXPECT_NEAR(centre.r, src.at(4, 3).r, 1e-6f);
     EXPECT_NEAR(centre.g, src.at(4, 3).g, 1e-6f);
     EXPECT_NEAR(centre.b, src.at(4, 3).b, 1e-6f);
   }
   // Offset 1: blue is read at the centre for every pixel, red twice as far out (the
   // corners read the edge texels), green where it is.
-  const Image out = gpu_pass(effect("aberration"), src, rec(AberrationParams{1.0f, 0, 0, 0}));
+  const Image out = gpu_pass(function_named("aberration"), src, rec(AberrationParams{1.0f, 0, 0, 0}));
   for (uint32_t y = 0; y < 7; ++y) {
     for (uint32_t x = 0; x < 9; ++x) {
       EXPECT_NEAR(out.at(x, y).b, src.at(4, 3).b, 1e-6f) << x << "," << y;
@@ -52,7 +54,7 @@ TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
 // ---- grain ---------------------------------------------------------------------------
 
 Image grain(const Image& src, const GrainParams& record) {
-  return gpu_pass(effect("grain"), src, rec(record));
+  return gpu_pass(function_named("grain"), src, rec(record));
 }
 
 Image grey_ramp(uint32_t w, uint32_t h) {
@@ -155,7 +157,7 @@ TEST(GrainShader, StatisticsAtAnArbitraryTime) {
 // ---- vignette ------------------------------------------------------------------------
 
 Image vignette(const Image& src, const VignetteParams& record) {
-  return gpu_pass(effect("vignette"), src, rec(record));
+  return gpu_pass(function_named("vignette"), src, rec(record));
 }
 
 TEST(VignetteShader, AngleZeroIsIdentity) {
@@ -202,7 +204,7 @@ TEST(VignetteShader, AspectScalesTheVerticalDistance) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(effect("camera_shake"), src, rec(ShakeParams{0.0f, 60.0f, 78.0f, 17.0f})),
+  EXPECT_TRUE(images_near(gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{0.0f, 60.0f, 78.0f, 17.0f})),
                           src, {1e-6f, 1e-6f}));
 }
 
@@ -211,7 +213,7 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   // each row shows the row below it, the last row repeats, alpha comes along.
   const Image src = gradient(6, 8);
   const float amplitude = (1.0f / 8.0f) / std::sin(1.3f);
-  const Image out = gpu_pass(effect("camera_shake"), src, rec(ShakeParams{amplitude, 60.0f, 78.0f, 0.0f}));
+  const Image out = gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{amplitude, 60.0f, 78.0f, 0.0f}));
   Image want(6, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));

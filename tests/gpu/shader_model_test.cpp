@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,11 +16,19 @@
 #include <utility>
 #include <vector>
 
-#include "effects/records.h"
+#include "effects/aberration.h"
+#include "effects/bloom.h"
+#include "effects/camera_shake.h"
+#include "effects/color_wheels.h"
+#include "effects/colorspace.h"
+#include "effects/grade.h"
+#include "effects/grain.h"
+#include "effects/halation.h"
+#include "effects/split_tone.h"
+#include "effects/vignette.h"
 #include "gpu/effect_models.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
-#include "renderer/pass_table.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
@@ -36,33 +43,25 @@ using grain::GrainParams;
 using split_tone::SplitToneParams;
 using vignette::VignetteParams;
 
-// A row's record, made when its test runs: the records that read the render constants
-// must not parse them while the tests are only being listed (a death test checks when
-// they are first parsed).
-using MakeRecord = std::function<EffectRecord()>;
-
-// A record given by its value.
-template <typename Record>
-MakeRecord fixed(const Record& record) {
-  return [r = rec(record)] { return r; };
-}
-
 struct ModelCase {
-  std::string_view effect;     // the effect function by its WGSL name, which also names its model
+  // The effect function by its WGSL name, which also names its model; for a blur step the
+  // effect whose blur it is.
+  std::string_view effect;
   std::string_view name;       // the case
   std::vector<Image> sources;  // the pass's source, then its further textures; uploaded as rgba16float
-  MakeRecord record;           // none where empty
+  EffectRecord record;         // none where empty
   uint32_t w, h;               // the target
   Tolerance tol;
   std::vector<model::Rgb> lattice = {};  // the 3D LUT as uploaded, where the effect reads one
   std::optional<Axis> blur = {};         // for a blur step (`effect` names the blur): its axis
+  const Effect* blur_effect = nullptr;   // and the effect whose blur weights it uses
 };
 
 std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" + std::string(c.name); }
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << test_name(c); }
 
-// The records that read the render constants.
+// Records made from settings.
 EffectRecord fade_warm_grade() {
   return rec(
       grade::color_params(params_from(R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
@@ -82,8 +81,8 @@ EffectRecord bloom_blur_vertical() {
   return rec(bloom::blur_params(params_from(R"({"bloom-radius": 300})"), {18, 14, 1}));
 }
 // The halation's vertical scatter of a 42 x 6 frame (half size 21 x 3), base sigma 1.
-EffectRecord halation_scatter_vertical() {
-  return rec(halation::scatter_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}));
+EffectRecord halation_blur_vertical() {
+  return rec(halation::blur_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}));
 }
 EffectRecord halation_combine() {
   return rec(halation::combine_params(params_from(R"({"halation-amount": 0.4})"), {}));
@@ -91,16 +90,16 @@ EffectRecord halation_combine() {
 
 // ---- the table ----------------------------------------------------------------------
 
-ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, MakeRecord record,
+ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, EffectRecord record,
               uint32_t w, uint32_t h, Tolerance tol, std::vector<model::Rgb> lattice = {}) {
   return {effect, name, std::move(sources), std::move(record), w, h, tol, std::move(lattice)};
 }
 
-// A blur step over a same-sized target.
-ModelCase blur_row(std::string_view blur, std::string_view name, Image source, MakeRecord record, Axis axis,
+// A step of an effect's blur over a same-sized target.
+ModelCase blur_row(const Effect& effect, std::string_view name, Image source, EffectRecord record, Axis axis,
                    Tolerance tol) {
   const uint32_t w = source.w, h = source.h;
-  return {blur, name, {std::move(source)}, std::move(record), w, h, tol, {}, axis};
+  return {effect.name, name, {std::move(source)}, std::move(record), w, h, tol, {}, axis, &effect};
 }
 
 std::vector<ModelCase> model_cases() {
@@ -144,7 +143,7 @@ std::vector<ModelCase> model_cases() {
   const Image tall = half_image_of(3, 21, [](uint32_t x, uint32_t y) {
     return Rgba{y == 7 ? 3.0f : 0.1f, float(x + y) / 23.0f, y % 4 == 0 ? 1.0f : 0.0f, 1.0f};
   });
-  // Combine: a full-size base with half-size scatter and core; screen blend: the same
+  // Combine: a full-size base with half-size scatter and core; the bloom's blend: the same
   // base with a full-size and a half-size overlay.
   const Image base = gradient(8, 6, 0.5f);
   const Image half_scatter = half_image_of(4, 3, [](uint32_t x, uint32_t y) {
@@ -168,72 +167,72 @@ std::vector<ModelCase> model_cases() {
   const Params shake = params_from(R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})");
 
   return {
-      row("color_grade", "gamma_2_2", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 2.2f}})), 4, 3,
+      row("grade", "gamma_2_2", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 2.2f}})), 4, 3,
           grade_tol),
-      row("color_grade", "gamma_0_45", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 0.45f}})), 4, 3,
+      row("grade", "gamma_0_45", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 0.45f}})), 4, 3,
           grade_tol),
-      row("color_grade", "contrast_and_brightness", {in_range},
-          fixed(with(neutral, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})), 4, 3,
+      row("grade", "contrast_and_brightness", {in_range},
+          rec(with(neutral, {{&ColorParams::contrast, 1.4f}, {&ColorParams::brightness, -0.05f}})), 4, 3,
           grade_tol),
-      row("color_grade", "lift_per_channel", {in_range},
-          fixed(with(
+      row("grade", "lift_per_channel", {in_range},
+          rec(with(
               neutral,
               {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})),
           4, 3, grade_tol),
-      row("color_grade", "saturation_1_6", {in_range},
-          fixed(with(neutral, {{&ColorParams::saturation, 1.6f}})), 4, 3, grade_tol),
-      row("color_grade", "white_balance_3200K", {in_range},
-          fixed(with(neutral, {{&ColorParams::whiteBalance, 3200.0f}})), 4, 3, grade_tol),
-      row("color_grade", "white_balance_9000K", {in_range},
-          fixed(with(neutral, {{&ColorParams::whiteBalance, 9000.0f}})), 4, 3, grade_tol),
-      row("color_grade", "white_balance_6501K", {in_range},
-          fixed(with(neutral, {{&ColorParams::whiteBalance, 6501.0f}})), 4, 3, grade_tol),
-      row("color_grade", "white_balance_1500K", {in_range},
-          fixed(with(neutral, {{&ColorParams::whiteBalance, 1500.0f}})), 4, 3, grade_tol),
-      row("color_grade", "tint_minus_0_7", {in_range}, fixed(with(neutral, {{&ColorParams::tint, -0.7f}})), 4,
+      row("grade", "saturation_1_6", {in_range},
+          rec(with(neutral, {{&ColorParams::saturation, 1.6f}})), 4, 3, grade_tol),
+      row("grade", "white_balance_3200K", {in_range},
+          rec(with(neutral, {{&ColorParams::whiteBalance, 3200.0f}})), 4, 3, grade_tol),
+      row("grade", "white_balance_9000K", {in_range},
+          rec(with(neutral, {{&ColorParams::whiteBalance, 9000.0f}})), 4, 3, grade_tol),
+      row("grade", "white_balance_6501K", {in_range},
+          rec(with(neutral, {{&ColorParams::whiteBalance, 6501.0f}})), 4, 3, grade_tol),
+      row("grade", "white_balance_1500K", {in_range},
+          rec(with(neutral, {{&ColorParams::whiteBalance, 1500.0f}})), 4, 3, grade_tol),
+      row("grade", "tint_minus_0_7", {in_range}, rec(with(neutral, {{&ColorParams::tint, -0.7f}})), 4,
           3, grade_tol),
-      row("color_grade", "bleach_0_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 0.5f}})),
+      row("grade", "bleach_0_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 0.5f}})),
           4, 3, grade_tol),
       // The bleach mix factor is not clamped.
-      row("color_grade", "bleach_1_5", {in_range}, fixed(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
+      row("grade", "bleach_1_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
           4, 3, grade_tol),
       // Just off the identities: the specialised shader may leave out exact ones only.
-      row("color_grade", "gamma_0_98", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 0.98f}})), 4, 3,
+      row("grade", "gamma_0_98", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 0.98f}})), 4, 3,
           grade_tol),
-      row("color_grade", "gamma_1_05", {in_range}, fixed(with(neutral, {{&ColorParams::gamma, 1.05f}})), 4, 3,
+      row("grade", "gamma_1_05", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 1.05f}})), 4, 3,
           grade_tol),
-      row("color_grade", "contrast_1_02", {in_range}, fixed(with(neutral, {{&ColorParams::contrast, 1.02f}})),
+      row("grade", "contrast_1_02", {in_range}, rec(with(neutral, {{&ColorParams::contrast, 1.02f}})),
           4, 3, grade_tol),
-      row("color_grade", "fade_warm_from_settings", {in_range}, fade_warm_grade, 4, 3, grade_tol),
-      row("color_grade", "all_settings", {in_range}, all_settings_grade, 4, 3, grade_tol),
+      row("grade", "fade_warm_from_settings", {in_range}, fade_warm_grade(), 4, 3, grade_tol),
+      row("grade", "all_settings", {in_range}, all_settings_grade(), 4, 3, grade_tol),
 
       row("split_tone", "from_settings", {lightness_ramp},
-          fixed(split_tone::split_tone_params(
+          rec(split_tone::split_tone_params(
               params_from(
                   R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
                   "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"),
               {})),
           8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
-          fixed(split_tone::split_tone_params(
+          rec(split_tone::split_tone_params(
               params_from(
                   R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
                   "split-tone-protect-neutrals": true})"),
               {})),
           8, 4, tol),
-      row("split_tone", "distinct_offsets", {lightness_ramp}, fixed(distinct_offsets), 8, 4, tol),
+      row("split_tone", "distinct_offsets", {lightness_ramp}, rec(distinct_offsets), 8, 4, tol),
 
       row("color_wheels", "distinct_per_channel", {wide},
-          fixed(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f,
+          rec(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f,
                                                 0}),
           4, 3, {2e-4f, 2e-3f}),
       // Gammas of exactly 1: the wheels are compiled without the power.
       row("color_wheels", "lift_and_gain_only", {wide},
-          fixed(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f,
+          rec(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f,
                                                 0}),
           4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
-          fixed(color_wheels::color_wheels_params(
+          rec(color_wheels::color_wheels_params(
               params_from(
                   R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
                   "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"),
@@ -242,97 +241,78 @@ std::vector<ModelCase> model_cases() {
 
       // Above 1 the power curves continue unclamped; below 0 the linear segments apply
       // (the power branch's NaN is never selected).
-      row("colorspace", "to_linear", {wide}, fixed(colorspace::to_linear_params()), 4, 3, {2e-6f, 2e-3f}),
-      row("colorspace", "to_srgb", {wide}, fixed(colorspace::to_srgb_params()), 4, 3, {2e-6f, 2e-3f}),
+      row("colorspace", "to_linear", {wide}, rec(colorspace::to_linear_params()), 4, 3, {2e-6f, 2e-3f}),
+      row("colorspace", "to_srgb", {wide}, rec(colorspace::to_srgb_params()), 4, 3, {2e-6f, 2e-3f}),
 
       // Between the lattice points.
-      row("lut3d", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
+      row("lut", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
 
-      row("threshold", "render_constants", {threshold_ramp}, halation_threshold, 8, 4, tol),
-      row("threshold", "low_0_2_high_0_9", {threshold_ramp},
-          fixed(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
+      row("halation_threshold", "render_constants", {threshold_ramp}, halation_threshold(), 8, 4, tol),
+      row("halation_threshold", "low_0_2_high_0_9", {threshold_ramp},
+          rec(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
-      blur_row("gaussian_blur", "horizontal_sigma_1_5", blur_probe, fixed(BlurParams{1.5f}), Axis::Horizontal,
+      blur_row(bloom::kEffect, "horizontal_sigma_1_5", blur_probe, rec(BlurParams{1.5f}), Axis::Horizontal,
                tol),
-      blur_row("gaussian_blur", "bloom_record_vertical", blur_probe, bloom_blur_vertical, Axis::Vertical,
+      blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe, bloom_blur_vertical(), Axis::Vertical,
                tol),
       // Runs of 16 outputs along the axis, 64 runs to a workgroup: more runs than one
       // workgroup holds, counted along either axis, and columns of whole runs.
-      blur_row("gaussian_blur", "horizontal_96_runs", gradient(17, 48, 1.0f), fixed(BlurParams{1.5f}),
+      blur_row(bloom::kEffect, "horizontal_96_runs", gradient(17, 48, 1.0f), rec(BlurParams{1.5f}),
                Axis::Horizontal, tol),
-      blur_row("gaussian_blur", "vertical_96_runs", gradient(48, 17, 1.0f), fixed(BlurParams{1.5f}),
+      blur_row(bloom::kEffect, "vertical_96_runs", gradient(48, 17, 1.0f), rec(BlurParams{1.5f}),
                Axis::Vertical, tol),
-      blur_row("gaussian_blur", "vertical_two_whole_runs", gradient(3, 32, 1.0f), fixed(BlurParams{1.5f}),
+      blur_row(bloom::kEffect, "vertical_two_whole_runs", gradient(3, 32, 1.0f), rec(BlurParams{1.5f}),
                Axis::Vertical, tol),
       // 256 taps each side, the kernel's cap, over a row wider than the kernel.
-      blur_row("gaussian_blur", "horizontal_256_taps", gradient(520, 2, 1.0f), fixed(BlurParams{85.33f}),
+      blur_row(bloom::kEffect, "horizontal_256_taps", gradient(520, 2, 1.0f), rec(BlurParams{85.33f}),
                Axis::Horizontal, tol),
 
-      blur_row("scatter_blur", "custom_horizontal", wide_gradient,
-               fixed(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),
+      blur_row(halation::kEffect, "custom_horizontal", wide_gradient,
+               rec(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),
                Axis::Horizontal, tol),
-      blur_row("scatter_blur", "halation_record_vertical", tall, halation_scatter_vertical, Axis::Vertical,
+      blur_row(halation::kEffect, "halation_record_vertical", tall, halation_blur_vertical(), Axis::Vertical,
                tol),
 
-      row("combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine, 8, 6,
+      row("halation_combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine(), 8, 6,
           tol),
 
-      row("screen_blend", "hue_200_half_tint", {base, overlay}, fixed(BlendParams{0.7f, 200.0f, 0.5f, 0.0f}),
-          8, 6, tol),
-      row("screen_blend", "tint_above_1_clamped", {base, overlay},
-          fixed(BlendParams{1.0f, 90.0f, 2.0f, 0.0f}), 8, 6, tol),
-      row("screen_blend", "no_tint", {base, overlay}, fixed(BlendParams{0.4f, 330.0f, 0.0f, 0.0f}), 8, 6,
-          tol),
-      row("screen_blend", "negative_tint_is_none", {base, overlay},
-          fixed(BlendParams{0.6f, 45.0f, -1.0f, 0.0f}), 8, 6, tol),
-      row("screen_blend", "hue_just_below_0_wraps_to_red", {base, overlay},
-          fixed(BlendParams{1.0f, -1e-6f, 1.0f, 0.0f}), 8, 6, tol),
-      row("screen_blend", "half_size_overlay_bloom_record", {base, half_overlay},
-          fixed(bloom::blend_params(params_from(R"({"bloom-amount": 0.25})"), {})), 8, 6, tol),
-      // One hue per sector of the conversion.
-      row("screen_blend", "hue_10", {base, overlay}, fixed(BlendParams{1.0f, 10.0f, 1.0f, 0.0f}), 8, 6, tol),
-      row("screen_blend", "hue_70", {base, overlay}, fixed(BlendParams{1.0f, 70.0f, 1.0f, 0.0f}), 8, 6, tol),
-      row("screen_blend", "hue_130", {base, overlay}, fixed(BlendParams{1.0f, 130.0f, 1.0f, 0.0f}), 8, 6,
-          tol),
-      row("screen_blend", "hue_190", {base, overlay}, fixed(BlendParams{1.0f, 190.0f, 1.0f, 0.0f}), 8, 6,
-          tol),
-      row("screen_blend", "hue_250", {base, overlay}, fixed(BlendParams{1.0f, 250.0f, 1.0f, 0.0f}), 8, 6,
-          tol),
-      row("screen_blend", "hue_310", {base, overlay}, fixed(BlendParams{1.0f, 310.0f, 1.0f, 0.0f}), 8, 6,
-          tol),
+      row("bloom_blend", "opacity_0_7", {base, overlay}, rec(BlendParams{0.7f}), 8, 6, tol),
+      row("bloom_blend", "opacity_above_1", {base, overlay}, rec(BlendParams{1.6f}), 8, 6, tol),
+      row("bloom_blend", "half_size_overlay_bloom_record", {base, half_overlay},
+          rec(bloom::blend_params(params_from(R"({"bloom-amount": 0.25})"), {})), 8, 6, tol),
 
       row("aberration", "from_settings", {gradient(9, 7)},
-          fixed(aberration::aberration_params(params_from(R"({"aberration": 10})"), {})), 9, 7, tol),
-      row("aberration", "offset_0_05", {gradient(9, 7)}, fixed(AberrationParams{0.05f, 0, 0, 0}), 9, 7, tol),
-      row("aberration", "offset_minus_0_15", {gradient(9, 7)}, fixed(AberrationParams{-0.15f, 0, 0, 0}), 9, 7,
+          rec(aberration::aberration_params(params_from(R"({"aberration": 10})"), {})), 9, 7, tol),
+      row("aberration", "offset_0_05", {gradient(9, 7)}, rec(AberrationParams{0.05f, 0, 0, 0}), 9, 7, tol),
+      row("aberration", "offset_minus_0_15", {gradient(9, 7)}, rec(AberrationParams{-0.15f, 0, 0, 0}), 9, 7,
           tol),
 
-      row("grain", "time_0_iso_400", {ramp(8, 8)}, fixed(GrainParams{size_irrational, 0.3f, 0.0f, 400.0f}), 8,
+      row("grain", "time_0_iso_400", {ramp(8, 8)}, rec(GrainParams{size_irrational, 0.3f, 0.0f, 400.0f}), 8,
           8, tol),
       row("grain", "time_1000_iso_1600", {ramp(16, 8)},
-          fixed(GrainParams{size_irrational, 0.3f, 1000.0f, 1600.0f}), 16, 8, tol),
+          rec(GrainParams{size_irrational, 0.3f, 1000.0f, 1600.0f}), 16, 8, tol),
       row("grain", "time_0_colour_noise_full", {ramp(16, 16)},
-          fixed(GrainParams{size_irrational, 1.0f, 0.0f, 3200.0f}), 16, 16, tol),
+          rec(GrainParams{size_irrational, 1.0f, 0.0f, 3200.0f}), 16, 16, tol),
       row("grain", "time_1000_mono", {ramp(8, 16)},
-          fixed(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
+          rec(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
 
       row("vignette", "from_settings", {gradient(9, 7)},
-          fixed(vignette::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
+          rec(vignette::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
                                           {})),
           9, 7, tol),
-      row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, fixed(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
+      row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, rec(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
           7, tol),
-      row("vignette", "angle_2_5_aspect_1_5", {gradient(9, 7)}, fixed(VignetteParams{2.5f, 1.5f, 0, 0}), 9, 7,
+      row("vignette", "angle_2_5_aspect_1_5", {gradient(9, 7)}, rec(VignetteParams{2.5f, 1.5f, 0, 0}), 9, 7,
           tol),
 
-      row("camera_shake", "frame_0", {gradient(8, 6)}, fixed(ShakeParams{0.07f, 60.0f, 78.0f, 0.0f}), 8, 6,
+      row("camera_shake", "frame_0", {gradient(8, 6)}, rec(ShakeParams{0.07f, 60.0f, 78.0f, 0.0f}), 8, 6,
           tol),
       row("camera_shake", "frame_5_from_settings", {gradient(8, 6)},
-          fixed(camera_shake::shake_params(shake, {8, 6, 5})), 8, 6, tol),
+          rec(camera_shake::shake_params(shake, {8, 6, 5})), 8, 6, tol),
       row("camera_shake", "frame_40_from_settings", {gradient(8, 6)},
-          fixed(camera_shake::shake_params(shake, {8, 6, 40})), 8, 6, tol),
+          rec(camera_shake::shake_params(shake, {8, 6, 40})), 8, 6, tol),
       row("camera_shake", "large_amplitude_clamps_to_the_border", {gradient(8, 6)},
-          fixed(ShakeParams{0.6f, 3.0f, 3.9f, 2.0f}), 8, 6, tol),
+          rec(ShakeParams{0.6f, 3.0f, 3.9f, 2.0f}), 8, 6, tol),
   };
 }
 
@@ -343,7 +323,7 @@ class ShaderModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(ShaderModel, MatchesTheCpuModel) {
   const ModelCase& c = GetParam();
   ASSERT_FALSE(c.sources.empty());
-  const EffectRecord record = c.record ? c.record() : EffectRecord{};
+  const EffectRecord& record = c.record;
 
   // The model reads the lattice as the texture stores it.
   std::vector<model::Rgb> stored;
@@ -352,12 +332,13 @@ TEST_P(ShaderModel, MatchesTheCpuModel) {
   for (size_t i = 1; i < c.sources.size(); ++i) in.more.push_back(&c.sources[i]);
 
   if (c.blur) {
-    EXPECT_TRUE(images_near(gpu_blur(record, *c.blur, c.sources[0]), model::run_blur(in, *c.blur), c.tol));
+    EXPECT_TRUE(images_near(gpu_blur(c.blur_effect->blur_weights(record), *c.blur, c.sources[0]),
+                            model::run_blur(in, *c.blur), c.tol));
     return;
   }
   std::vector<Input> sources;
   for (const Image& image : c.sources) sources.push_back({&image});
-  const Image got = gpu_pass(effect(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
+  const Image got = gpu_pass(function_named(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
                              c.lattice.empty() ? nullptr : &c.lattice);
   EXPECT_TRUE(images_near(got, model::run_effect(c.effect, in, c.w, c.h), c.tol));
 }

@@ -9,7 +9,6 @@
 #include "passes/blur_step.h"
 #include "passes/compose.h"
 #include "passes/passes.h"
-#include "renderer/blur_kernels.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
 #include "renderer/transfer.h"
@@ -59,15 +58,8 @@ gpu::Texture ShaderRig::upload(const Source& source) {
 namespace {
 
 std::vector<uint8_t> record_bytes(const EffectRecord& record) {
-  const RecordBytes bytes = bytes_of(record);
-  const auto* p = static_cast<const uint8_t*>(bytes.data);
-  return std::vector<uint8_t>(p, p + bytes.size);
-}
-
-// The call of `function`, compiled for the record where the function has a call for that.
-std::string call(const EffectFunction& function, const EffectRecord& record) {
-  const bool has_record = !std::holds_alternative<std::monostate>(record.value);
-  return function.fixed_call && has_record ? function.fixed_call(record) : std::string(function.call);
+  const auto* p = static_cast<const uint8_t*>(record.data());
+  return std::vector<uint8_t>(p, p + record.size());
 }
 
 // Copies `target` back through a staging buffer once the encoded work has run.
@@ -86,7 +78,7 @@ std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder e
 
 }  // namespace
 
-FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& source, bool red_only) {
+FloatImage ShaderRig::blur(const BlurWeights& weights, Axis axis, const Source& source) {
   const uint32_t width = source.image->width, height = source.image->height;
   gpu::Texture input = upload(source);
   gpu::Texture target = create_texture(
@@ -94,8 +86,6 @@ FloatImage ShaderRig::blur(const EffectRecord& record, Axis axis, const Source& 
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(input.get()), target_view = create_view(target.get());
   BlurPrograms programs;
-  BlurWeights weights = blur_weights(record);
-  weights.red_only = red_only;
   const BlurStep step(device(), gpu_.queue.get(), programs, axis, weights, source_view.get(),
                       target_view.get(), {WGPUTextureFormat_RGBA32Float}, {width, height});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
@@ -177,7 +167,7 @@ FloatImage ShaderRig::run(const EffectFunction& function, const std::vector<Sour
   const bool same_size = first.width == width && first.height == height;
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
   const ComposedShader shader =
-      compose_shader({{&function, call(function, record)}},
+      compose_shader({{&function, function.call_with(record)}},
                      {same_size ? FirstRead::SameTexel : FirstRead::Filtered, first.width, first.height});
   const std::vector<uint8_t> data =
       draw(shader, raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
@@ -206,7 +196,7 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({{&function, call(function, record)}}, {FirstRead::SameTexel, width, height}),
+  return draw(compose_shader({{&function, function.call_with(record)}}, {FirstRead::SameTexel, width, height}),
               {source.get()}, nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 

@@ -10,7 +10,7 @@
 
 #include "passes/resources.h"
 #include "renderer/gpu_device.h"
-#include "renderer/pass_table.h"
+#include "effects/effect.h"
 
 namespace vesko::testing {
 
@@ -55,10 +55,9 @@ class ShaderRig {
   // size and returns the bytes.
   std::vector<uint8_t> run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                  uint32_t width, uint32_t height, const EffectRecord& record);
-  // One step of the blur whose record (a bloom::BlurParams or a
-  // halation::ScatterBlurParams) is `record`, along `axis`, as the renderer's compute
-  // step, into an rgba32float target of the source's size.
-  FloatImage blur(const EffectRecord& record, Axis axis, const Source& source, bool red_only = false);
+  // One step of a blur with these weights along `axis`, as the renderer's compute step,
+  // into an rgba32float target of the source's size.
+  FloatImage blur(const BlurWeights& weights, Axis axis, const Source& source);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
                                  uint32_t height);

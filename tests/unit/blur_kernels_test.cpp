@@ -1,11 +1,11 @@
 // Per-tap blur weights: normalised, of the blur's radius, per channel for the scatter.
-#include "renderer/blur_kernels.h"
+#include "effects/blur_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "effects/blur_cap.h"
+#include "effects/halation.h"
 
 namespace vesko {
 namespace {
@@ -17,7 +17,7 @@ double total(const BlurWeights& w, int channel) {
 }
 
 TEST(BlurKernels, GaussianIsNormalisedOverItsRadius) {
-  const BlurWeights w = gaussian_weights({1.0f});
+  const BlurWeights w = gaussian_weights(1.0f);
   EXPECT_EQ(w.taps.size(), 4u);  // radius ceil(1 * 3)
   EXPECT_FALSE(w.per_channel);
   EXPECT_NEAR(total(w, 0), 1.0, 1e-6);
@@ -27,16 +27,16 @@ TEST(BlurKernels, GaussianIsNormalisedOverItsRadius) {
 TEST(BlurKernels, TinyAndNegativeSigmasKeepOneTap) {
   for (float sigma : {0.001f, 0.0f, -1.0f}) {
     SCOPED_TRACE(sigma);
-    const BlurWeights w = gaussian_weights({sigma});
+    const BlurWeights w = gaussian_weights(sigma);
     ASSERT_EQ(w.taps.size(), 2u);  // radius ceil(0.001 * 3)
     EXPECT_EQ(w.taps[0][0], 1.0f);
     EXPECT_EQ(w.taps[1][0], 0.0f);
   }
 }
 
-TEST(BlurKernels, ScatterChannelsAreNormalisedApartAndRedIsWidest) {
+TEST(BlurKernels, HalationChannelsAreNormalisedApartAndRedIsWidest) {
   const halation::ScatterBlurParams record{{1.0f, 0.62f, 0.38f}, {1.0f, 0.7f}, {2.6f, 0.3f}};
-  const BlurWeights w = scatter_weights(record);
+  const BlurWeights w = halation::kEffect.blur_weights(record);
   EXPECT_EQ(w.taps.size(), 9u);  // radius ceil(1 * 2.6 * 3)
   EXPECT_TRUE(w.per_channel);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(total(w, c), 1.0, 1e-6) << c;
@@ -45,8 +45,8 @@ TEST(BlurKernels, ScatterChannelsAreNormalisedApartAndRedIsWidest) {
 }
 
 TEST(BlurKernels, RadiusStopsAtTheCap) {
-  EXPECT_EQ(gaussian_weights({1e6f}).taps.size(), size_t{kMaxBlurRadius} + 1);
-  EXPECT_EQ(gaussian_weights({std::nanf("")}).taps.size(), 1u);
+  EXPECT_EQ(gaussian_weights(1e6f).taps.size(), size_t{kMaxBlurRadius} + 1);
+  EXPECT_EQ(gaussian_weights(std::nanf("")).taps.size(), 1u);
 }
 
 }  // namespace

@@ -8,8 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "effects/aberration.h"
+#include "effects/bloom.h"
+#include "effects/camera_shake.h"
+#include "effects/color_wheels.h"
+#include "effects/colorspace.h"
+#include "effects/grade.h"
+#include "effects/grain.h"
+#include "effects/halation.h"
 #include "effects/record_math.h"
-#include "effects/records.h"
+#include "effects/split_tone.h"
+#include "effects/vignette.h"
 #include "json/value.h"
 #include "params/params.h"
 #include "render_constants/render_constants.h"
@@ -34,7 +43,6 @@ using grain::grain_params;
 using grain::GrainParams;
 using halation::combine_params;
 using halation::CombineParams;
-using halation::scatter_params;
 using halation::ScatterBlurParams;
 using halation::threshold_params;
 using halation::ThresholdParams;
@@ -70,10 +78,10 @@ TEST(Uniforms, FullHdWithEmptySettings) {
   const Params p = settings();
   EXPECT_EQ(values(color_params(p, kFullHd)), values(neutral_color_params()));
   EXPECT_EQ(values(threshold_params(p, kFullHd)), (Floats4{0.65f, 0.75f, 0.0f, 0.0f}));
-  EXPECT_EQ(values(scatter_params(p, kFullHd)), (Floats7{2.0f, 1.24f, 0.76f, 1.0f, 0.7f, 2.6f, 0.3f}));
+  EXPECT_EQ(values(halation::blur_params(p, kFullHd)), (Floats7{2.0f, 1.24f, 0.76f, 1.0f, 0.7f, 2.6f, 0.3f}));
   EXPECT_EQ(values(combine_params(p, kFullHd)), (Floats4{0.25f, 1.0f, 0.0f, 0.0f}));
   EXPECT_EQ(bloom::blur_params(p, kFullHd).sigma, 5.0f);
-  EXPECT_EQ(values(blend_params(p, kFullHd)), (Floats4{0.25f, 0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(values(blend_params(p, kFullHd)), (Floats4{0.25f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(aberration_params(p, kFullHd)), (Floats4{0.00600000005f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(values(vignette_params(p, kFullHd)), (Floats4{0.39269909f, 0.875f, 0.0f, 0.0f}));
   EXPECT_EQ(values(grain_params(p, kFullHd)), (Floats4{0.0f, 0.3f, 1.0f, 400.0f}));
@@ -95,7 +103,7 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
   const FrameInfo second{1920, 1080, 2};
   EXPECT_EQ(grain_params(p, second).time, 2.0f);
   EXPECT_EQ(shake_params(p, second).frame, 2.0f);
-  EXPECT_EQ(values(scatter_params(p, second)), values(scatter_params(p, kFullHd)));
+  EXPECT_EQ(values(halation::blur_params(p, second)), values(halation::blur_params(p, kFullHd)));
   EXPECT_EQ(bloom::blur_params(p, second).sigma, bloom::blur_params(p, kFullHd).sigma);
   // The counter wraps; the largest value still converts to the nearest f32.
   EXPECT_EQ(grain_params(p, {1920, 1080, 4294967295u}).time, 4294967296.0f);
@@ -104,7 +112,7 @@ TEST(Uniforms, FrameCounterDrivesGrainAndShakeOnly) {
 TEST(Uniforms, SigmasFollowTheFrameHeight) {
   const Params p = settings();
   const FrameInfo hd{1280, 720, 1};
-  const ScatterBlurParams scatter = scatter_params(p, hd);
+  const ScatterBlurParams scatter = halation::blur_params(p, hd);
   EXPECT_EQ(scatter.sigma[0], 1.3333334f);  // halation base: (4 * 0.5) * 0.6666667
   EXPECT_EQ(bloom::blur_params(p, hd).sigma, 3.3333335f);
 
@@ -274,7 +282,7 @@ TEST(BlurBounds, BloomSigmaIsCappedAtTheTapLimit) {
 
 TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
   // base 32.5: (32.5 * 2.6) * 3 = 253.5 taps.
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 65}}), kFullHd);
+  const ScatterBlurParams r = halation::blur_params(settings({{"halation-radius", 65}}), kFullHd);
   EXPECT_EQ(r.sigma[0], 32.5f);
   EXPECT_EQ(r.sigma[1], 20.15f);
   EXPECT_EQ(r.sigma[2], 12.349999f);
@@ -282,7 +290,7 @@ TEST(BlurBounds, ScatterSigmasUnderTheCapAreUntouched) {
 }
 
 TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e6}}), kFullHd);
+  const ScatterBlurParams r = halation::blur_params(settings({{"halation-radius", 1e6}}), kFullHd);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_NEAR(r.sigma[1] / r.sigma[0], 0.62f, 1e-6f);
   EXPECT_NEAR(r.sigma[2] / r.sigma[0], 0.38f, 1e-6f);
@@ -292,7 +300,7 @@ TEST(BlurBounds, HugeScatterSigmasScaleDownTogether) {
 }
 
 TEST(BlurBounds, InfiniteScatterSigmasLandOnTheCap) {
-  const ScatterBlurParams r = scatter_params(settings({{"halation-radius", 1e300}}), kFullHd);
+  const ScatterBlurParams r = halation::blur_params(settings({{"halation-radius", 1e300}}), kFullHd);
   EXPECT_EQ(scatter_radius(r), 256);
   EXPECT_TRUE(std::isfinite(r.sigma[0]) && std::isfinite(r.sigma[1]) && std::isfinite(r.sigma[2]));
 }

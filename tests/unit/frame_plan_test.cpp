@@ -1,6 +1,6 @@
 // Which passes a frame runs, for the settings that shape the chain.
 #include "renderer/frame_plan.h"
-#include "renderer/pass_table.h"
+#include "effects/chain.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ std::string plan_text(std::string_view settings, bool has_lut = false) {
 
 TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
   EXPECT_EQ(plan_text("{}"),
-            "grade to-linear halation-threshold scatter-h scatter-v combine aberration bloom-copy "
-            "bloom-blur-h bloom-blur-v blend grain vignette to-srgb shake output");
+            "grade to-linear halation-threshold halation-blur-h halation-blur-v halation-combine aberration bloom-copy "
+            "bloom-blur-h bloom-blur-v bloom-blend grain vignette to-srgb camera-shake output");
   EXPECT_EQ(plan_frame(testing::params_from("{}"), false).size(), 16u);
 }
 
@@ -44,13 +44,13 @@ TEST(FramePlan, SettingsShapeTheChain) {
        "grade to-linear vignette to-srgb output"},
       // Only the JSON boolean false replaces the threshold with a copy.
       {R"({"halation-highlights-only": false, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true, "no-camera-shake": true})",
-       "grade to-linear halation-copy scatter-h scatter-v combine to-srgb output"},
+       "grade to-linear halation-copy halation-blur-h halation-blur-v halation-combine to-srgb output"},
       {R"({"halation-highlights-only": 0, "no-aberration": true, "no-bloom": true, "no-grain": true, "no-vignette": true, "no-camera-shake": true})",
-       "grade to-linear halation-threshold scatter-h scatter-v combine to-srgb output"},
+       "grade to-linear halation-threshold halation-blur-h halation-blur-v halation-combine to-srgb output"},
       {R"({"halation-highlights-only": "false", "halation-amount": 1, "aberration": 0, "bloom-amount": 0, "grain-iso": 0, "vignette-amount": 0, "camera-shake-amount": 0})",
-       "grade to-linear halation-threshold scatter-h scatter-v combine to-srgb output"},
+       "grade to-linear halation-threshold halation-blur-h halation-blur-v halation-combine to-srgb output"},
       // Switches act only for the JSON boolean true.
-      {"{" + std::string(testing::kLinearEffectsOff) + R"(, "no-camera-shake": 1})", "grade shake output"},
+      {"{" + testing::linear_effects_off() + R"(, "no-camera-shake": 1})", "grade camera-shake output"},
       {effects_off(R"("gain-g": 1.5)"), "grade color-wheels output"},
       {effects_off(R"("gain-g": 1.5, "no-color-wheels": true)"), "grade output"},
       {effects_off(R"("lift-r": 0, "gamma-b": 1)"), "grade output"},
@@ -65,7 +65,7 @@ TEST(FramePlan, SettingsShapeTheChain) {
 
 TEST(FramePlan, NanAmountSkipsItsPass) {
   // JSON has no NaN, but a value the settings compute with might be one.
-  json::Object values = testing::params_from("{" + std::string(testing::kLinearEffectsOff) + "}").values();
+  json::Object values = testing::params_from("{" + testing::linear_effects_off() + "}").values();
   values["split-tone-amount"] = json::Value(std::nan(""));
   values["camera-shake-amount"] = json::Value(std::nan(""));
   std::string out;

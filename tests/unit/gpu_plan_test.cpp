@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "renderer/pass_table.h"
+#include "effects/chain.h"
 #include "support/params_from.h"
 
 namespace vesko {
@@ -41,9 +41,9 @@ std::string describe(const std::vector<GpuPass>& passes) {
 TEST(GpuPlan, DefaultChainJoinsPerPixelEffects) {
   const auto plan = plan_frame(testing::params_from("{}"), false);
   EXPECT_EQ(describe(map_to_gpu_passes(plan, Fusion::Fused)),
-            "[grade+to-linear src>a] [halation-threshold a>hc] [scatter-h hc>hb] [scatter-v hb>ha]"
-            " [combine +>a] [aberration a>b] [bloom-copy b>ha] [bloom-blur-h ha>hb]"
-            " [bloom-blur-v hb>ha] [blend+grain+vignette+to-srgb b>a] [shake+output a>out]");
+            "[grade+to-linear src>a] [halation-threshold a>hc] [halation-blur-h hc>hb] [halation-blur-v hb>ha]"
+            " [halation-combine +>a] [aberration a>b] [bloom-copy b>ha] [bloom-blur-h ha>hb]"
+            " [bloom-blur-v hb>ha] [bloom-blend+grain+vignette+to-srgb b>a] [camera-shake+output a>out]");
 }
 
 TEST(GpuPlan, OnePassEachKeepsThePingPongOfTheChain) {

@@ -52,17 +52,13 @@ fn grade_white_balance(color: vec3f, kelvin: f32) -> vec3f {
   return color * (vec3f(r, g, b) / d65);
 }
 
-fn color_grade(c: vec4f, params: ColorParams) -> vec4f {
-  return color_grade_steps(c, params, true, true, true, true);
-}
-
 // The grade with its steps each left out when its flag is false: the gamma, the tone
 // (contrast, brightness, lift, saturation and green tint), the white balance and the
 // bleach bypass. The renderer passes constant flags, clearing one only when the record
 // makes that step an identity (gamma 1; contrast and saturation 1 with no offsets;
 // 6500 K; no bleach), so the compiled shader has no code for it.
-fn color_grade_steps(c: vec4f, params: ColorParams, gamma: bool, tone: bool,
-                     white_balance: bool, bleach: bool) -> vec4f {
+fn grade(c: vec4f, params: ColorParams, gamma: bool, tone: bool, white_balance: bool,
+         bleach: bool) -> vec4f {
   let color = c.rgb;
   var x = color;
   if (gamma) {

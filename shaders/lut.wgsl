@@ -1,6 +1,6 @@
 // 3D colour lookup table: red along x, green along y, blue along z, read trilinearly.
 
-fn lut3d(color: vec4f, lut_tex: texture_3d<f32>, samp: sampler) -> vec4f {
+fn lut(color: vec4f, lut_tex: texture_3d<f32>, samp: sampler) -> vec4f {
   let x = clamp(color.rgb, vec3f(0.0), vec3f(1.0));
   // The lattice's edge length is the texture's: any size from 2 to 64 points.
   let size = f32(textureDimensions(lut_tex).x);

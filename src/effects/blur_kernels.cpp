@@ -1,11 +1,8 @@
-#include "renderer/blur_kernels.h"
+#include "effects/blur_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
-
-#include "effects/blur_cap.h"
 
 namespace vesko {
 namespace {
@@ -25,8 +22,8 @@ double gauss(double i, float s) {
 
 }  // namespace
 
-BlurWeights gaussian_weights(const bloom::BlurParams& record) {
-  const float sigma = std::max(record.sigma, 0.001f);
+BlurWeights gaussian_weights(float sigma_wanted) {
+  const float sigma = std::max(sigma_wanted, 0.001f);
   const int32_t r = tap_radius(sigma);
   std::vector<double> w(static_cast<size_t>(r) + 1);
   double sum = 0.0;
@@ -42,13 +39,14 @@ BlurWeights gaussian_weights(const bloom::BlurParams& record) {
   return out;
 }
 
-BlurWeights scatter_weights(const halation::ScatterBlurParams& record) {
-  const float sigma[3] = {std::max(record.sigma[0], 0.001f), std::max(record.sigma[1], 0.001f),
-                          std::max(record.sigma[2], 0.001f)};
-  const float psf0_scale = record.psf0[0], psf0_weight = record.psf0[1];
-  const float psf1_scale = record.psf1[0], psf1_weight = record.psf1[1];
+BlurWeights two_gaussian_weights(const std::array<float, 3>& sigma_wanted, const std::array<float, 2>& first,
+                                 const std::array<float, 2>& second) {
+  const float sigma[3] = {std::max(sigma_wanted[0], 0.001f), std::max(sigma_wanted[1], 0.001f),
+                          std::max(sigma_wanted[2], 0.001f)};
+  const float first_scale = first[0], first_weight = first[1];
+  const float second_scale = second[0], second_weight = second[1];
   const float sigma_max = std::max(std::max(sigma[0], sigma[1]), sigma[2]);
-  const float scale_max = std::max(psf0_scale, psf1_scale);
+  const float scale_max = std::max(first_scale, second_scale);
   const int32_t r = tap_radius(sigma_max * scale_max);
 
   BlurWeights out;
@@ -58,21 +56,12 @@ BlurWeights scatter_weights(const halation::ScatterBlurParams& record) {
     std::vector<double> w(static_cast<size_t>(r) + 1);
     double sum = 0.0;
     for (int32_t i = 0; i <= r; ++i) {
-      w[i] = psf0_weight * gauss(i, sigma[c] * psf0_scale) + psf1_weight * gauss(i, sigma[c] * psf1_scale);
+      w[i] = first_weight * gauss(i, sigma[c] * first_scale) + second_weight * gauss(i, sigma[c] * second_scale);
       sum += i == 0 ? w[i] : 2.0 * w[i];
     }
     for (int32_t i = 0; i <= r; ++i) out.taps[i][c] = static_cast<float>(w[i] / sum);
   }
   return out;
-}
-
-BlurWeights blur_weights(const EffectRecord& record) {
-  if (const auto* gaussian = std::get_if<bloom::BlurParams>(&record.value))
-    return gaussian_weights(*gaussian);
-  if (const auto* scatter = std::get_if<halation::ScatterBlurParams>(&record.value)) {
-    return scatter_weights(*scatter);
-  }
-  throw std::logic_error("a blur step needs a blur's record");
 }
 
 }  // namespace vesko
