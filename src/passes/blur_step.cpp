@@ -1,6 +1,7 @@
 #include "passes/blur_step.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "passes/passes.h"
@@ -31,11 +32,9 @@ std::string weight(const std::array<float, 3>& w, bool per_channel) {
 
 }  // namespace
 
-std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format) {
+std::string blur_step_wgsl(const BlurWeights& weights, TexelReads reads) {
   const int r = static_cast<int>(weights.taps.size()) - 1;
-  const bool storage_reads = format.reads == TexelReads::Storage;
-  const std::string texel_format =
-      format.format == WGPUTextureFormat_RGBA32Float ? "rgba32float" : "rgba16float";
+  const bool storage_reads = reads == TexelReads::Storage;
   // The channels summed: the colour, or red alone.
   const std::string channels = weights.red_only ? ".r" : ".rgb";
   const bool per_channel = weights.per_channel && !weights.red_only;
@@ -43,9 +42,9 @@ std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format)
   if (storage_reads) w += "requires readonly_and_readwrite_storage_textures;\n\n";
   w += "// One axis of a blur; taps past the border read the edge texel.\n";
   w += "struct BlurAxis {\n  step: vec2i,\n  _pad: vec2i,\n};\n\n";
-  w += storage_reads ? "@group(0) @binding(0) var src: texture_storage_2d<" + texel_format + ", read>;\n"
+  w += storage_reads ? "@group(0) @binding(0) var src: texture_storage_2d<rgba16float, read>;\n"
                      : "@group(0) @binding(0) var src: texture_2d<f32>;\n";
-  w += "@group(0) @binding(1) var dst: texture_storage_2d<" + texel_format + ", write>;\n";
+  w += "@group(0) @binding(1) var dst: texture_storage_2d<rgba16float, write>;\n";
   w += "@group(0) @binding(2) var<uniform> axis: BlurAxis;\n\n";
   const std::string run = std::to_string(kRun);
   w += "@compute @workgroup_size(" + std::to_string(kGroup) + ")\n";
@@ -91,34 +90,22 @@ const BlurPrograms::Program* BlurPrograms::find(const std::string& wgsl) const {
   return nullptr;
 }
 
-const BlurPrograms::Program& BlurPrograms::get(WGPUDevice device, const std::string& wgsl,
-                                               const BlurFormat& format) {
+const BlurPrograms::Program& BlurPrograms::get(const std::string& wgsl) const {
   if (const Program* known = find(wgsl)) return *known;
-  return add(device, wgsl, format, [&](WGPUBindGroupLayout layout, gpu::ComputePipeline* out) {
-    *out = create_compute_pipeline(device, wgsl, "blur", layout);
-  });
+  throw std::logic_error("a blur step's program was not requested");
 }
 
-void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, const BlurFormat& format,
-                           PipelineBatch& batch) {
+void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, TexelReads reads, PipelineBatch& batch) {
   if (find(wgsl)) return;
-  add(device, wgsl, format, [&](WGPUBindGroupLayout layout, gpu::ComputePipeline* out) {
-    request_compute_pipeline(batch, out, device, wgsl, "blur", layout);
-  });
-}
-
-template <typename Make>
-const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::string& wgsl,
-                                               const BlurFormat& format, Make make) {
   auto program = std::make_unique<Program>();
   program->wgsl = wgsl;
 
   WGPUBindGroupLayoutEntry entries[3]{};
   entries[0].binding = 0;
   entries[0].visibility = WGPUShaderStage_Compute;
-  if (format.reads == TexelReads::Storage) {
+  if (reads == TexelReads::Storage) {
     entries[0].storageTexture.access = WGPUStorageTextureAccess_ReadOnly;
-    entries[0].storageTexture.format = format.format;
+    entries[0].storageTexture.format = WGPUTextureFormat_RGBA16Float;
     entries[0].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
   } else {
     entries[0].texture.sampleType = WGPUTextureSampleType_Float;
@@ -127,7 +114,7 @@ const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::str
   entries[1].binding = 1;
   entries[1].visibility = WGPUShaderStage_Compute;
   entries[1].storageTexture.access = WGPUStorageTextureAccess_WriteOnly;
-  entries[1].storageTexture.format = format.format;
+  entries[1].storageTexture.format = WGPUTextureFormat_RGBA16Float;
   entries[1].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
   entries[2].binding = 2;
   entries[2].visibility = WGPUShaderStage_Compute;
@@ -136,15 +123,14 @@ const BlurPrograms::Program& BlurPrograms::add(WGPUDevice device, const std::str
   layout_desc.entryCount = 3;
   layout_desc.entries = entries;
   program->layout = gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &layout_desc));
-  make(program->layout.get(), &program->pipeline);
+  request_compute_pipeline(batch, &program->pipeline, device, wgsl, "blur", program->layout.get());
   programs_.push_back(std::move(program));
-  return *programs_.back();
 }
 
-BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis,
-                   const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target,
-                   const BlurFormat& format, Extent size) {
-  const BlurPrograms::Program& program = programs.get(device, blur_step_wgsl(weights, format), format);
+BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, const BlurPrograms& programs, Axis axis,
+                   const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target, TexelReads reads,
+                   Extent size) {
+  const BlurPrograms::Program& program = programs.get(blur_step_wgsl(weights, reads));
   pipeline_ = program.pipeline.get();
 
   const bool horizontal = axis == Axis::Horizontal;

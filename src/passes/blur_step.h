@@ -19,15 +19,8 @@
 
 namespace vesko {
 
-// The images of a step: their format (rgba16float or rgba32float, the source's and the
-// target's alike), and how the step reads its source, as a composed pass does.
-struct BlurFormat {
-  WGPUTextureFormat format;
-  TexelReads reads = TexelReads::Sampled;
-};
-
 // The compiled programs of the steps made so far, shared by the steps with the same
-// weights and target format.
+// weights and the same way of reading their source.
 class BlurPrograms {
  public:
   struct Program {
@@ -35,28 +28,26 @@ class BlurPrograms {
     gpu::BindGroupLayout layout;
     gpu::ComputePipeline pipeline;
   };
-  // The program of the step whose shader is `wgsl`, compiled here unless it was made
-  // or requested before.
-  const Program& get(WGPUDevice device, const std::string& wgsl, const BlurFormat& format);
-  // Starts compiling that program in `batch`, unless it was made or requested before;
-  // get() hands it out once the batch has waited.
-  void request(WGPUDevice device, const std::string& wgsl, const BlurFormat& format, PipelineBatch& batch);
+  // Starts compiling the program of the step whose shader is `wgsl` in `batch`, unless
+  // it was requested before.
+  void request(WGPUDevice device, const std::string& wgsl, TexelReads reads, PipelineBatch& batch);
+  // That program, requested before and compiled once the batch has waited.
+  const Program& get(const std::string& wgsl) const;
   size_t size() const { return programs_.size(); }
 
  private:
   const Program* find(const std::string& wgsl) const;
-  // A new program with its layout; `make` compiles the pipeline into its slot.
-  template <typename Make>
-  const Program& add(WGPUDevice device, const std::string& wgsl, const BlurFormat& format, Make make);
 
   std::vector<std::unique_ptr<Program>> programs_;
 };
 
 class BlurStep {
  public:
-  // `target` is a storage texture of `format` of `size`, as is `source`.
-  BlurStep(WGPUDevice device, WGPUQueue queue, BlurPrograms& programs, Axis axis, const BlurWeights& weights,
-           WGPUTextureView source, WGPUTextureView target, const BlurFormat& format, Extent size);
+  // `source` and `target` are rgba16float images of `size`, the target a storage one. The
+  // step's program was requested from `programs` (blur_step_wgsl) and compiled.
+  BlurStep(WGPUDevice device, WGPUQueue queue, const BlurPrograms& programs, Axis axis,
+           const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target, TexelReads reads,
+           Extent size);
 
   void record(WGPUCommandEncoder encoder) const;
 
@@ -67,7 +58,7 @@ class BlurStep {
   uint32_t groups_ = 0;
 };
 
-// The compute shader of a step with these weights.
-std::string blur_step_wgsl(const BlurWeights& weights, const BlurFormat& format);
+// The compute shader of a step with these weights, reading its source as `reads` says.
+std::string blur_step_wgsl(const BlurWeights& weights, TexelReads reads);
 
 }  // namespace vesko

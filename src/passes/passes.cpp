@@ -18,13 +18,10 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device) {
   return create_shader_module(device, shaders::fullscreen_wgsl, "vertex");
 }
 
-namespace {
-
-// Builds the descriptor of the pipeline and hands it to `make`; the modules and the
-// layout it names live until `make` returns.
-template <typename Make>
-auto with_pipeline_descriptor(WGPUDevice device, WGPUShaderModule vertex, std::string_view fragment_source,
-                              WGPUBindGroupLayout layout, WGPUTextureFormat format, bool adds, Make make) {
+void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
+                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
+                      WGPUTextureFormat format, bool adds) {
+  // The module and the layout live until the batch has taken the descriptor.
   gpu::ShaderModule fragment = create_shader_module(device, fragment_source, "fragment");
 
   WGPUPipelineLayoutDescriptor layout_desc{};
@@ -59,14 +56,12 @@ auto with_pipeline_descriptor(WGPUDevice device, WGPUShaderModule vertex, std::s
   desc.multisample.mask = 0xFFFFFFFFu;
   desc.multisample.alphaToCoverageEnabled = 0;
   desc.fragment = &fragment_state;
-  return make(desc);
+  batch.add(device, desc, out);
 }
 
-// Builds the descriptor of a compute pipeline and hands it to `make`; the module and the
-// pipeline layout it names live until `make` returns.
-template <typename Make>
-auto with_compute_descriptor(WGPUDevice device, std::string_view source, const char* label,
-                             WGPUBindGroupLayout layout, Make make) {
+void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
+                              std::string_view source, const char* label, WGPUBindGroupLayout layout) {
+  // The module and the layout live until the batch has taken the descriptor.
   WGPUPipelineLayoutDescriptor layout_desc{};
   layout_desc.bindGroupLayoutCount = 1;
   layout_desc.bindGroupLayouts = &layout;
@@ -77,39 +72,7 @@ auto with_compute_descriptor(WGPUDevice device, std::string_view source, const c
   desc.layout = pipeline_layout.get();
   desc.compute.module = module.get();
   desc.compute.entryPoint = gpu::sv("main");
-  return make(desc);
-}
-
-}  // namespace
-
-gpu::ComputePipeline create_compute_pipeline(WGPUDevice device, std::string_view source, const char* label,
-                                             WGPUBindGroupLayout layout) {
-  return with_compute_descriptor(
-      device, source, label, layout, [&](const WGPUComputePipelineDescriptor& desc) {
-        return gpu::ComputePipeline(wgpuDeviceCreateComputePipeline(device, &desc));
-      });
-}
-
-void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
-                              std::string_view source, const char* label, WGPUBindGroupLayout layout) {
-  with_compute_descriptor(device, source, label, layout,
-                          [&](const WGPUComputePipelineDescriptor& desc) { batch.add(device, desc, out); });
-}
-
-gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
-                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
-                                    WGPUTextureFormat format, bool adds) {
-  return with_pipeline_descriptor(device, vertex, fragment_source, layout, format, adds,
-                                  [&](const WGPURenderPipelineDescriptor& desc) {
-                                    return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &desc));
-                                  });
-}
-
-void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
-                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
-                      WGPUTextureFormat format, bool adds) {
-  with_pipeline_descriptor(device, vertex, fragment_source, layout, format, adds,
-                           [&](const WGPURenderPipelineDescriptor& desc) { batch.add(device, desc, out); });
+  batch.add(device, desc, out);
 }
 
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,

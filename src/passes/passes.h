@@ -17,19 +17,14 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device);
 
 // A render pipeline of the shared vertex stage and `fragment_source` (entry "fs") with
 // `layout` as bind group 0 and one colour target of `format`, written without blending,
-// or with `adds` added onto the target's colour, its alpha kept.
-gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUShaderModule vertex,
-                                    std::string_view fragment_source, WGPUBindGroupLayout layout,
-                                    WGPUTextureFormat format, bool adds = false);
-// The same pipeline, compiled in `batch`: `*out` holds it once the batch has waited.
+// or with `adds` added onto the target's colour, its alpha kept. It is compiled in
+// `batch`: `*out` holds it once the batch has waited.
 void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
                       WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
                       WGPUTextureFormat format, bool adds = false);
 
-// A compute pipeline of `source` (entry "main") with `layout` as bind group 0.
-gpu::ComputePipeline create_compute_pipeline(WGPUDevice device, std::string_view source, const char* label,
-                                             WGPUBindGroupLayout layout);
-// The same pipeline, compiled in `batch`: `*out` holds it once the batch has waited.
+// A compute pipeline of `source` (entry "main") with `layout` as bind group 0, compiled
+// in `batch`: `*out` holds it once the batch has waited.
 void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
                               std::string_view source, const char* label, WGPUBindGroupLayout layout);
 

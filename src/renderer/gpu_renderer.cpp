@@ -18,8 +18,6 @@ constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUs
 // the blur steps write the half-size ones as storage textures.
 constexpr WGPUTextureUsage kImageUsage = kWorkUsage | WGPUTextureUsage_StorageBinding;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
-// The half-size images the blurs read and write.
-constexpr WGPUTextureFormat kBlurFormat = WGPUTextureFormat_RGBA16Float;
 
 }  // namespace
 
@@ -169,8 +167,7 @@ void GpuRenderer::create_passes() {
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
     if (is_blur(*g.passes.front())) {
-      const BlurFormat format{kBlurFormat, texel_reads_};
-      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), format), format, batch);
+      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), texel_reads_), texel_reads_, batch);
     } else {
       values_of[i] = request_value_steps(g, batch);
       pipeline_of[i] = request_fragment_pipeline(g, batch);
@@ -278,8 +275,8 @@ GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
   EncodedPass out;
   out.blur = std::make_unique<BlurStep>(
       gpu_.device.get(), gpu_.queue.get(), blur_programs_, g.passes.front()->blur_axis, blur_pass_weights(g),
-      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(),
-      BlurFormat{kBlurFormat, texel_reads_}, size_of(g.target));
+      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(), texel_reads_,
+      size_of(g.target));
   return out;
 }
 

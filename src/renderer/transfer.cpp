@@ -112,16 +112,25 @@ void FrameUpload::record(WGPUCommandEncoder encoder, const uint8_t* frame, WGPUB
   wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer_.get(), 0, destination, 0, size_);
 }
 
-FrameReadback::FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height)
+FrameReadback::FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height,
+                             uint32_t texel_bytes)
     : instance_(instance),
-      staging_(create_buffer(device, "staging", uint64_t{padded_row_bytes(width * 4)} * height,
-                             WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst)),
       width_(width),
       height_(height),
-      padded_row_(padded_row_bytes(width * 4)) {}
+      row_(width * texel_bytes),
+      padded_row_(padded_row_bytes(row_)),
+      staging_(create_buffer(device, "staging", uint64_t{padded_row_} * height,
+                             WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst)) {}
 
 void FrameReadback::record(WGPUCommandEncoder encoder, WGPUTexture texture) {
-  record_readback_copy(encoder, texture, staging_.get(), width_, height_, padded_row_);
+  WGPUTexelCopyTextureInfo source = whole_texture(texture);
+  WGPUTexelCopyBufferInfo destination{};
+  destination.layout.offset = 0;
+  destination.layout.bytesPerRow = padded_row_;
+  destination.layout.rowsPerImage = height_;
+  destination.buffer = staging_.get();
+  WGPUExtent3D size{width_, height_, 1};
+  wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
 }
 
 void FrameReadback::request_map() {
@@ -130,7 +139,7 @@ void FrameReadback::request_map() {
 
 void FrameReadback::write(const FrameWriter& write) {
   map_.wait();
-  write_rows(staging_.get(), width_ * 4, padded_row_, height_, packed_, write);
+  write_rows(staging_.get(), row_, padded_row_, height_, packed_, write);
   wgpuBufferUnmap(staging_.get());
 }
 
@@ -144,30 +153,6 @@ void upload_texture(WGPUQueue queue, WGPUTexture texture, const void* data, uint
   WGPUExtent3D size{width, height, depth};
   wgpuQueueWriteTexture(queue, &destination, data, static_cast<size_t>(row_bytes) * height * depth, &layout,
                         &size);
-}
-
-void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging, uint32_t width,
-                          uint32_t height, uint32_t padded_row) {
-  WGPUTexelCopyTextureInfo source = whole_texture(texture);
-  WGPUTexelCopyBufferInfo destination{};
-  destination.layout.offset = 0;
-  destination.layout.bytesPerRow = padded_row;
-  destination.layout.rowsPerImage = height;
-  destination.buffer = staging;
-  WGPUExtent3D size{width, height, 1};
-  wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
-}
-
-std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
-                                       uint32_t padded_row, uint32_t height) {
-  PendingMap map;
-  map.request(instance, staging, WGPUMapMode_Read, static_cast<size_t>(padded_row) * height);
-  map.wait();  // completes once every submitted command has run
-  std::vector<uint8_t> out, scratch;
-  write_rows(staging, row_bytes, padded_row, height, scratch,
-             [&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
-  wgpuBufferUnmap(staging);
-  return out;
 }
 
 }  // namespace vesko

@@ -77,11 +77,12 @@ class FrameUpload {
   PendingMap remap_;
 };
 
-// The frame's way out: a mappable buffer with 256-byte rows that the output texture is
-// copied into.
+// The frame's way out: a mappable buffer with 256-byte rows that the output texture, of
+// `texel_bytes` bytes a texel (4: RGBA8), is copied into.
 class FrameReadback {
  public:
-  FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height);
+  FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height,
+                uint32_t texel_bytes = 4);
   FrameReadback(const FrameReadback&) = delete;
   FrameReadback& operator=(const FrameReadback&) = delete;
 
@@ -96,19 +97,10 @@ class FrameReadback {
 
  private:
   WGPUInstance instance_;
+  uint32_t width_, height_, row_, padded_row_;
   gpu::Buffer staging_;
-  uint32_t width_, height_, padded_row_;
   PendingMap map_;
   std::vector<uint8_t> packed_;  // reused for frames whose rows need repacking
 };
-
-// Records the copy of `texture` into `staging` with rows of `padded_row_bytes`.
-void record_readback_copy(WGPUCommandEncoder encoder, WGPUTexture texture, WGPUBuffer staging, uint32_t width,
-                          uint32_t height, uint32_t padded_row);
-
-// Maps `staging` once the submitted work is done, gathers `height` rows of `row_bytes`
-// into a packed array and unmaps. A failed mapping throws GpuError.
-std::vector<uint8_t> read_staging_rows(WGPUInstance instance, WGPUBuffer staging, uint32_t row_bytes,
-                                       uint32_t padded_row, uint32_t height);
 
 }  // namespace vesko

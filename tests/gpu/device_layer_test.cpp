@@ -98,7 +98,9 @@ TEST(DeviceLayer, AnErrorAfterBringUpIsThrownAtTheNextCheck) {
   wgpuQueueWriteBuffer(gpu.queue.get(), uniform.get(), 0, too_long, sizeof too_long);
   gpu::Buffer staging =
       create_buffer(gpu.device.get(), "staging", 256, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
-  read_staging_rows(gpu.instance.get(), staging.get(), 4, 256, 1);
+  PendingMap map;  // a mapping waited for makes the device progress
+  map.request(gpu.instance.get(), staging.get(), WGPUMapMode_Read, 256);
+  map.wait();
   try {
     gpu.fault->check();
     FAIL() << "no error was recorded";

@@ -40,7 +40,7 @@ TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {
   gpu::ShaderModule vertex = create_vertex_module(device);
   gpu::BindGroupLayout layout = create_layout(device, {BindingKind::Texture2d, BindingKind::Sampler});
   const BlurWeights weights{{{0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f}}, false};
-  const std::string blur = blur_step_wgsl(weights, {WGPUTextureFormat_RGBA16Float});
+  const std::string blur = blur_step_wgsl(weights, TexelReads::Sampled);
 
   gpu::RenderPipeline plain, eight_bit, adding;
   BlurPrograms programs;
@@ -53,8 +53,8 @@ TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {
     request_pipeline(batch, &adding, device, vertex.get(), kPassthroughFragment, layout.get(),
                      WGPUTextureFormat_RGBA16Float,
                      /*adds=*/true);
-    programs.request(device, blur, {WGPUTextureFormat_RGBA16Float}, batch);
-    programs.request(device, blur, {WGPUTextureFormat_RGBA16Float}, batch);  // asked for once only
+    programs.request(device, blur, TexelReads::Sampled, batch);
+    programs.request(device, blur, TexelReads::Sampled, batch);  // asked for once only
     batch.wait();
   }
   EXPECT_TRUE(plain);
@@ -62,7 +62,7 @@ TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {
   EXPECT_TRUE(adding);
   ASSERT_EQ(programs.size(), 1u);
   // The program requested is the one handed out: nothing compiles again.
-  const BlurPrograms::Program& program = programs.get(device, blur, {WGPUTextureFormat_RGBA16Float});
+  const BlurPrograms::Program& program = programs.get(blur);
   EXPECT_TRUE(program.pipeline);
   EXPECT_EQ(programs.size(), 1u);
   EXPECT_NO_THROW(gpu.fault->check());

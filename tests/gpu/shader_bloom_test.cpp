@@ -113,7 +113,7 @@ TEST(BlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
       want.at(horizontal ? k : 1, horizontal ? 1 : k) = {value.r * weight, value.g * weight, value.b * weight,
                                                          1.0f};
     }
-    EXPECT_TRUE(images_near(out, want, {1e-6f, 1e-5f}));
+    EXPECT_TRUE(images_near(out, want, kHalfTarget));
     EXPECT_TRUE(images_near(out, model::render(w, h, [&](Vec2 uv) {
                               return model::gaussian_blur(src, uv, 1.0f, axis);
                             })));
@@ -138,7 +138,7 @@ TEST(BlurStep, BordersDoNotDarken) {
   // Taps past the edge read the edge texel, so a flat image stays flat everywhere.
   const Image src = constant(6, 4, {0.3f, 0.6f, 0.9f, 1.0f});
   for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
-    EXPECT_TRUE(images_near(blur(src, 2.5f, axis), src, {1e-6f, 1e-6f}));
+    EXPECT_TRUE(images_near(blur(src, 2.5f, axis), src, kHalfTarget));
   }
 }
 

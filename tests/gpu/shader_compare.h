@@ -4,7 +4,7 @@
 //
 // Source images are built half-rounded (what an rgba16float upload stores), so the
 // model and the GPU start from identical values and only the shader arithmetic can
-// differ; targets are read back as rgba32float.
+// differ; targets are read back as rgba32float, but for the blur steps' (rgba16float).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,8 +55,8 @@ inline Image gpu_pass(const EffectFunction& function, const Image& src, const Ef
   return gpu_pass(function, {{&src}}, record, src.w, src.h);
 }
 
-// One step of a blur with these weights along `axis`, over a same-sized rgba32float
-// target.
+// One step of a blur with these weights along `axis`, over a same-sized rgba16float
+// target as the renderer's.
 Image gpu_blur(const BlurWeights& weights, Axis axis, const Image& src);
 
 // The effect function of the chain's passes with this WGSL name.
@@ -80,6 +80,10 @@ struct Tolerance {
   float abs = 2e-4f;
   float rel = 1e-3f;
 };
+
+// A result stored in an rgba16float target, as the blur steps write theirs, against its
+// exact value: the software driver cuts the mantissa toward zero, by less than 2^-10.
+inline constexpr Tolerance kHalfTarget{1e-6f, 1e-3f};
 
 ::testing::AssertionResult images_near(const Image& got, const Image& want, Tolerance tol = {});
 

@@ -62,18 +62,18 @@ std::vector<uint8_t> record_bytes(const EffectRecord& record) {
   return std::vector<uint8_t>(p, p + record.size());
 }
 
-// Copies `target` back through a staging buffer once the encoded work has run.
+// Copies `target` back through the renderer's readback once the encoded work has run.
 std::vector<uint8_t> submit_and_read(const GpuDevice& gpu, gpu::CommandEncoder encoder, WGPUTexture target,
                                      uint32_t width, uint32_t height, uint32_t bytes_per_pixel) {
-  const uint32_t row = width * bytes_per_pixel;
-  const uint32_t padded = padded_row_bytes(row);
-  gpu::Buffer staging = create_buffer(gpu.device.get(), "staging", uint64_t{padded} * height,
-                                      WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
-  record_readback_copy(encoder.get(), target, staging.get(), width, height, padded);
+  FrameReadback readback(gpu.instance.get(), gpu.device.get(), width, height, bytes_per_pixel);
+  readback.record(encoder.get(), target);
   gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   WGPUCommandBuffer submitted = commands.get();
   wgpuQueueSubmit(gpu.queue.get(), 1, &submitted);
-  return read_staging_rows(gpu.instance.get(), staging.get(), row, padded, height);
+  readback.request_map();
+  std::vector<uint8_t> out;
+  readback.write([&](const uint8_t* data, size_t size) { out.assign(data, data + size); });
+  return out;
 }
 
 }  // namespace
@@ -82,18 +82,24 @@ FloatImage ShaderRig::blur(const BlurWeights& weights, Axis axis, const Source& 
   const uint32_t width = source.image->width, height = source.image->height;
   gpu::Texture input = upload(source);
   gpu::Texture target = create_texture(
-      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA32Float,
+      device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA16Float,
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(input.get()), target_view = create_view(target.get());
   BlurPrograms programs;
+  {
+    PipelineBatch batch(gpu_.instance.get());
+    programs.request(device(), blur_step_wgsl(weights, TexelReads::Sampled), TexelReads::Sampled, batch);
+    batch.wait();
+  }
   const BlurStep step(device(), gpu_.queue.get(), programs, axis, weights, source_view.get(),
-                      target_view.get(), {WGPUTextureFormat_RGBA32Float}, {width, height});
+                      target_view.get(), TexelReads::Sampled, {width, height});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step.record(encoder.get());
-  const std::vector<uint8_t> data =
-      submit_and_read(gpu_, std::move(encoder), target.get(), width, height, 16);
-  FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
-  std::memcpy(out.rgba.data(), data.data(), data.size());
+  const std::vector<uint8_t> data = submit_and_read(gpu_, std::move(encoder), target.get(), width, height, 8);
+  std::vector<uint16_t> halves(size_t(width) * height * 4);
+  std::memcpy(halves.data(), data.data(), data.size());
+  FloatImage out{width, height, std::vector<float>(halves.size())};
+  std::transform(halves.begin(), halves.end(), out.rgba.begin(), half_to_float);
   return out;
 }
 
@@ -104,8 +110,12 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   WGPUDevice dev = device();
   WGPUQueue queue = gpu_.queue.get();
   gpu::BindGroupLayout layout = create_layout(dev, shader.bindings);
-  gpu::RenderPipeline pipeline =
-      create_pipeline(dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
+  gpu::RenderPipeline pipeline;
+  {
+    PipelineBatch batch(gpu_.instance.get());
+    request_pipeline(batch, &pipeline, dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
+    batch.wait();
+  }
 
   gpu::Buffer uniform;
   if (!record.empty()) {

@@ -56,7 +56,7 @@ class ShaderRig {
   std::vector<uint8_t> run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                  uint32_t width, uint32_t height, const EffectRecord& record);
   // One step of a blur with these weights along `axis`, as the renderer's compute step,
-  // into an rgba32float target of the source's size.
+  // into an rgba16float target of the source's size.
   FloatImage blur(const BlurWeights& weights, Axis axis, const Source& source);
   // The same for a hand-written fragment shader that binds only a source and a sampler.
   std::vector<uint8_t> run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba, uint32_t width,
