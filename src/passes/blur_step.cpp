@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "passes/passes.h"
 
 namespace vesko {
 namespace {
@@ -32,7 +31,7 @@ std::string weight(const std::array<float, 3>& w, bool per_channel) {
 
 }  // namespace
 
-std::string blur_step_wgsl(const BlurWeights& weights, TexelReads reads) {
+Shader blur_step_shader(const BlurWeights& weights, TexelReads reads) {
   const int r = static_cast<int>(weights.taps.size()) - 1;
   const bool storage_reads = reads == TexelReads::Storage;
   // The channels summed: the colour, or red alone.
@@ -80,67 +79,28 @@ std::string blur_step_wgsl(const BlurWeights& weights, TexelReads reads) {
     w += "    textureStore(dst, p + s * " + std::to_string(o) + ", vec4f(" + colour + ", 1.0));\n  }\n";
   }
   w += "}\n";
-  return w;
+  return {w,
+          {{storage_reads ? BindingKind::TexelsRead : BindingKind::Texture2d, BindingRole::Source},
+           {BindingKind::TexelsWrite, BindingRole::Target},
+           {BindingKind::Uniform, BindingRole::Record}}};
 }
 
-const BlurPrograms::Program* BlurPrograms::find(const std::string& wgsl) const {
-  for (const auto& p : programs_) {
-    if (p->wgsl == wgsl) return p.get();
-  }
-  return nullptr;
-}
-
-const BlurPrograms::Program& BlurPrograms::get(const std::string& wgsl) const {
-  if (const Program* known = find(wgsl)) return *known;
-  throw std::logic_error("a blur step's program was not requested");
-}
-
-void BlurPrograms::request(WGPUDevice device, const std::string& wgsl, TexelReads reads, PipelineBatch& batch) {
-  if (find(wgsl)) return;
-  auto program = std::make_unique<Program>();
-  program->wgsl = wgsl;
-
-  WGPUBindGroupLayoutEntry entries[3]{};
-  entries[0].binding = 0;
-  entries[0].visibility = WGPUShaderStage_Compute;
-  if (reads == TexelReads::Storage) {
-    entries[0].storageTexture.access = WGPUStorageTextureAccess_ReadOnly;
-    entries[0].storageTexture.format = WGPUTextureFormat_RGBA16Float;
-    entries[0].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
-  } else {
-    entries[0].texture.sampleType = WGPUTextureSampleType_Float;
-    entries[0].texture.viewDimension = WGPUTextureViewDimension_2D;
-  }
-  entries[1].binding = 1;
-  entries[1].visibility = WGPUShaderStage_Compute;
-  entries[1].storageTexture.access = WGPUStorageTextureAccess_WriteOnly;
-  entries[1].storageTexture.format = WGPUTextureFormat_RGBA16Float;
-  entries[1].storageTexture.viewDimension = WGPUTextureViewDimension_2D;
-  entries[2].binding = 2;
-  entries[2].visibility = WGPUShaderStage_Compute;
-  entries[2].buffer.type = WGPUBufferBindingType_Uniform;
-  WGPUBindGroupLayoutDescriptor layout_desc{};
-  layout_desc.entryCount = 3;
-  layout_desc.entries = entries;
-  program->layout = gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &layout_desc));
-  request_compute_pipeline(batch, &program->pipeline, device, wgsl, "blur", program->layout.get());
-  programs_.push_back(std::move(program));
-}
-
-BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, const BlurPrograms& programs, Axis axis,
-                   const BlurWeights& weights, WGPUTextureView source, WGPUTextureView target, TexelReads reads,
-                   Extent size) {
-  const BlurPrograms::Program& program = programs.get(blur_step_wgsl(weights, reads));
-  pipeline_ = program.pipeline.get();
-
+BlurStep::BlurStep(WGPUDevice device, WGPUQueue queue, const ComputeProgram& program, Axis axis,
+                   WGPUTextureView source, WGPUTextureView target, Extent size)
+    : pipeline_(program.pipeline.get()) {
   const bool horizontal = axis == Axis::Horizontal;
   const int32_t step[4] = {horizontal ? 1 : 0, horizontal ? 0 : 1, 0, 0};
   axis_ = create_buffer(device, "blur-axis", sizeof step, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
   wgpuQueueWriteBuffer(queue, axis_.get(), 0, step, sizeof step);
 
-  bind_group_ = create_bind_group(
-      device, program.layout.get(),
-      {{source, nullptr, nullptr}, {target, nullptr, nullptr}, {nullptr, nullptr, axis_.get()}});
+  bind_group_ = make_bind_group(device, program.layout.get(), program.shader.bindings, [&](const Binding& b) {
+    switch (b.role) {
+      case BindingRole::Source: return BoundResource{source};
+      case BindingRole::Target: return BoundResource{target};
+      case BindingRole::Record: return BoundResource{nullptr, nullptr, axis_.get()};
+      default: throw std::logic_error("a blur step binds its source, target and axis only");
+    }
+  });
 
   // One invocation per run of outputs along the axis, one run per texel across it.
   const uint64_t run = static_cast<uint64_t>(kRun);

@@ -20,7 +20,7 @@ std::string binding_line(size_t index, std::string_view declaration) {
 
 }  // namespace
 
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source) {
+Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source) {
   if (effects.empty()) throw std::logic_error("a composed pass needs at least one effect");
   const FirstRead first_read = source.first_read;
   const bool packed = first_read == FirstRead::PackedFrame;
@@ -28,8 +28,9 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const 
   if (packed && effects.front().function->reads_source) {
     throw std::logic_error(std::string(effects.front().function->name) + " cannot read the packed frame");
   }
-  ComposedShader out;
-  out.bindings = {packed ? BindingKind::FrameBuffer : BindingKind::Texture2d, BindingKind::Sampler};
+  Shader out;
+  out.bindings = {{packed ? BindingKind::StorageRead : BindingKind::Texture2d, BindingRole::Source},
+                  {BindingKind::Sampler, BindingRole::Sampler}};
 
   std::string& w = out.wgsl;
   if (texel_view) w += "requires readonly_and_readwrite_storage_textures;\n\n";
@@ -57,7 +58,7 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const 
       const size_t index = out.bindings.size();
       const std::string name = "t" + std::to_string(index);
       bindings += binding_line(index, " " + name + (s.volume ? ": texture_3d<f32>" : ": texture_2d<f32>"));
-      out.bindings.push_back(s.volume ? BindingKind::Texture3d : BindingKind::Texture2d);
+      out.bindings.push_back({s.volume ? BindingKind::Texture3d : BindingKind::Texture2d, BindingRole::Input, i, t});
       replace_all(call, "{t" + std::to_string(t) + "}", name);
     }
     if (effects[i].reads_frame_value) {
@@ -65,13 +66,13 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const 
       const size_t index = out.bindings.size();
       const std::string name = "p" + std::to_string(index);
       bindings += binding_line(index, "<storage, read> " + name + ": " + std::string(s.frame_value->type));
-      out.bindings.push_back(BindingKind::FrameValue);
+      out.bindings.push_back({BindingKind::StorageRead, BindingRole::FrameValue, i});
       replace_all(call, "{p}", name);
     } else if (!s.record_type.empty()) {
       const size_t index = out.bindings.size();
       const std::string name = "p" + std::to_string(index);
       bindings += binding_line(index, "<uniform> " + name + ": " + std::string(s.record_type));
-      out.bindings.push_back(BindingKind::Uniform);
+      out.bindings.push_back({BindingKind::Uniform, BindingRole::Record, i});
       replace_all(call, "{p}", name);
     }
     replace_all(call, "{src}", "src");
@@ -96,7 +97,7 @@ ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const 
   // effects' bindings keep their places, or from the sampled source.
   if (texel_view) {
     bindings += binding_line(out.bindings.size(), " src_texels: texture_storage_2d<rgba16float, read>");
-    out.bindings.push_back(BindingKind::TexelView);
+    out.bindings.push_back({BindingKind::TexelsRead, BindingRole::SourceTexels});
   }
   if (!packed) {
     w += "\nfn source_texel(p: vec2i) -> vec4f {\n";

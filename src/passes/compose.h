@@ -6,22 +6,21 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "passes/bindings.h"
 
 namespace vesko {
-
-enum class BindingKind { Texture2d, Texture3d, Sampler, Uniform, FrameBuffer, TexelView, FrameValue };
 
 // How the first effect of a pass gets its colour when it does not read the source
 // itself: the source texel under the pixel (same-sized source), a bilinear sample at
 // the pixel's uv (a source of another size, such as a downsampling read), or the
 // pixel of the input frame, whose source is then a storage buffer of packed RGBA8
-// texels (BindingKind::FrameBuffer) rather than a texture.
+// texels rather than a texture.
 enum class FirstRead { SameTexel, Filtered, PackedFrame };
 
 // How a pass reads single texels of its source (the colour under the pixel, and
 // `source_texel` in the effects): through the sampled view (`textureLoad`), or through
 // a read-only storage view of the same rgba16float image, bound last
-// (BindingKind::TexelView). On the software rasteriser the storage read costs well
+// (BindingRole::SourceTexels). On the software rasteriser the storage read costs well
 // under half of the sampled one, and both give the same values.
 enum class TexelReads { Sampled, Storage };
 
@@ -34,26 +33,21 @@ struct PassSource {
   TexelReads texel_reads = TexelReads::Sampled;
 };
 
-struct ComposedShader {
-  std::string wgsl;
-  // Binding i of group 0: the source at 0, the sampler at 1, then for each effect in
-  // order its further textures and then its record, where it has them; last, with
-  // storage texel reads of a texture source, the source's texel view.
-  std::vector<BindingKind> bindings;
-};
-
 // One effect of a composed pass and its call: the function's own, or the one compiled
 // for a record that is the same on every frame (EffectFunction::fixed_call).
 struct ComposedEffect {
   const EffectFunction* function;
   std::string call;
   // The call reads the effect's FrameValue, bound as a read-only storage buffer where
-  // the record would be (BindingKind::FrameValue).
+  // the record would be (BindingRole::FrameValue).
   bool reads_frame_value = false;
 };
 
-// `effects` runs in order; only the first may read the source itself, and it must not
-// when the source is the packed frame.
-ComposedShader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source);
+// The fragment shader of a pass that runs `effects` in order, and its bindings: the
+// source and the sampler, each effect's further textures and record (or frame value)
+// in order, and last, with storage texel reads of a texture source, its texel view.
+// Only the first effect may read the source itself, and it must not when the source is
+// the packed frame.
+Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source);
 
 }  // namespace vesko

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "effects/effect.h"
+#include "passes/bindings.h"
+#include "passes/passes.h"
 #include "passes/pipeline_batch.h"
 #include "webgpu/handles.h"
 
@@ -21,12 +23,12 @@ class FrameValueStep {
   WGPUBuffer value() const { return value_.get(); }
 
  private:
-  gpu::ComputePipeline pipeline_;
+  ComputeProgram program_;
   gpu::Buffer value_;
   gpu::BindGroup bind_group_;
 };
 
 // The compute shader of the step for `function`.
-std::string frame_value_wgsl(const EffectFunction& function);
+Shader frame_value_shader(const EffectFunction& function);
 
 }  // namespace vesko

@@ -1,5 +1,7 @@
 #include "passes/passes.h"
 
+#include <utility>
+
 #include "shaders/shader_sources.h"
 
 namespace vesko {
@@ -18,16 +20,25 @@ gpu::ShaderModule create_vertex_module(WGPUDevice device) {
   return create_shader_module(device, shaders::fullscreen_wgsl, "vertex");
 }
 
-void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
-                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
-                      WGPUTextureFormat format, bool adds) {
-  // The module and the layout live until the batch has taken the descriptor.
-  gpu::ShaderModule fragment = create_shader_module(device, fragment_source, "fragment");
+namespace {
 
-  WGPUPipelineLayoutDescriptor layout_desc{};
-  layout_desc.bindGroupLayoutCount = 1;
-  layout_desc.bindGroupLayouts = &layout;
-  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &layout_desc));
+// The pipeline layout of a program's one bind group.
+gpu::PipelineLayout pipeline_layout_of(WGPUDevice device, WGPUBindGroupLayout layout) {
+  WGPUPipelineLayoutDescriptor desc{};
+  desc.bindGroupLayoutCount = 1;
+  desc.bindGroupLayouts = &layout;
+  return gpu::PipelineLayout(wgpuDeviceCreatePipelineLayout(device, &desc));
+}
+
+}  // namespace
+
+void request_program(PipelineBatch& batch, RenderProgram* out, WGPUDevice device, WGPUShaderModule vertex,
+                     Shader shader, WGPUTextureFormat format, bool adds) {
+  out->shader = std::move(shader);
+  out->layout = create_layout(device, out->shader.bindings, WGPUShaderStage_Fragment);
+  // The module and the pipeline layout live until the batch has taken the descriptor.
+  gpu::ShaderModule fragment = create_shader_module(device, out->shader.wgsl, "fragment");
+  gpu::PipelineLayout pipeline_layout = pipeline_layout_of(device, out->layout.get());
 
   WGPUBlendState add{};
   add.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_One};
@@ -56,23 +67,21 @@ void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice
   desc.multisample.mask = 0xFFFFFFFFu;
   desc.multisample.alphaToCoverageEnabled = 0;
   desc.fragment = &fragment_state;
-  batch.add(device, desc, out);
+  batch.add(device, desc, &out->pipeline);
 }
 
-void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
-                              std::string_view source, const char* label, WGPUBindGroupLayout layout) {
-  // The module and the layout live until the batch has taken the descriptor.
-  WGPUPipelineLayoutDescriptor layout_desc{};
-  layout_desc.bindGroupLayoutCount = 1;
-  layout_desc.bindGroupLayouts = &layout;
-  gpu::PipelineLayout pipeline_layout(wgpuDeviceCreatePipelineLayout(device, &layout_desc));
-
-  gpu::ShaderModule module = create_shader_module(device, source, label);
+void request_program(PipelineBatch& batch, ComputeProgram* out, WGPUDevice device, Shader shader,
+                     const char* label) {
+  out->shader = std::move(shader);
+  out->layout = create_layout(device, out->shader.bindings, WGPUShaderStage_Compute);
+  // The module and the pipeline layout live until the batch has taken the descriptor.
+  gpu::ShaderModule module = create_shader_module(device, out->shader.wgsl, label);
+  gpu::PipelineLayout pipeline_layout = pipeline_layout_of(device, out->layout.get());
   WGPUComputePipelineDescriptor desc{};
   desc.layout = pipeline_layout.get();
   desc.compute.module = module.get();
   desc.compute.entryPoint = gpu::sv("main");
-  batch.add(device, desc, out);
+  batch.add(device, desc, &out->pipeline);
 }
 
 void run_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,

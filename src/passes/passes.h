@@ -1,9 +1,11 @@
 #pragma once
-// Full-screen passes: pipelines from a composed fragment shader and the shared vertex
-// stage, and the recording of one pass that draws one triangle over the target; and
-// the compute pipelines of the other steps.
+// Programs: a shader with the layout of its bindings and its pipeline, a full-screen
+// render pipeline of a composed fragment shader and the shared vertex stage, or the
+// compute pipeline of a step; and the recording of one pass that draws one triangle
+// over the target.
 #include <string_view>
 
+#include "passes/bindings.h"
 #include "passes/pipeline_batch.h"
 #include "webgpu/handles.h"
 
@@ -15,18 +17,24 @@ gpu::ShaderModule create_shader_module(WGPUDevice device, std::string_view sourc
 // The full-screen vertex stage (entry "vs"), compiled once and shared by every pipeline.
 gpu::ShaderModule create_vertex_module(WGPUDevice device);
 
-// A render pipeline of the shared vertex stage and `fragment_source` (entry "fs") with
-// `layout` as bind group 0 and one colour target of `format`, written without blending,
-// or with `adds` added onto the target's colour, its alpha kept. It is compiled in
-// `batch`: `*out` holds it once the batch has waited.
-void request_pipeline(PipelineBatch& batch, gpu::RenderPipeline* out, WGPUDevice device,
-                      WGPUShaderModule vertex, std::string_view fragment_source, WGPUBindGroupLayout layout,
-                      WGPUTextureFormat format, bool adds = false);
+template <typename Pipeline>
+struct Program {
+  Shader shader;
+  gpu::BindGroupLayout layout;  // of the shader's bindings, bind group 0
+  Pipeline pipeline;
+};
+using RenderProgram = Program<gpu::RenderPipeline>;
+using ComputeProgram = Program<gpu::ComputePipeline>;
 
-// A compute pipeline of `source` (entry "main") with `layout` as bind group 0, compiled
-// in `batch`: `*out` holds it once the batch has waited.
-void request_compute_pipeline(PipelineBatch& batch, gpu::ComputePipeline* out, WGPUDevice device,
-                              std::string_view source, const char* label, WGPUBindGroupLayout layout);
+// Makes `*out` the program of `shader`: the layout at once, the pipeline compiled in
+// `batch`, which `*out` holds once the batch has waited; `*out` must stay where it is.
+// A render program runs the shared vertex stage and the shader (entry "fs") into one
+// colour target of `format`, written without blending, or with `adds` added onto the
+// target's colour, its alpha kept. A compute program runs the shader's entry "main".
+void request_program(PipelineBatch& batch, RenderProgram* out, WGPUDevice device, WGPUShaderModule vertex,
+                     Shader shader, WGPUTextureFormat format, bool adds = false);
+void request_program(PipelineBatch& batch, ComputeProgram* out, WGPUDevice device, Shader shader,
+                     const char* label);
 
 // Records one pass that covers the whole of `target` with the pipeline's output; with
 // `keep`, the target's contents are loaded for the pipeline to blend onto.

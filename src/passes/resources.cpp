@@ -1,45 +1,6 @@
 #include "passes/resources.h"
 
-#include <vector>
-
 namespace vesko {
-
-gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<BindingKind>& bindings) {
-  std::vector<WGPUBindGroupLayoutEntry> entries;
-  for (size_t i = 0; i < bindings.size(); ++i) {
-    WGPUBindGroupLayoutEntry e{};
-    e.binding = static_cast<uint32_t>(i);
-    e.visibility = WGPUShaderStage_Fragment;
-    switch (bindings[i]) {
-      case BindingKind::Texture2d:
-      case BindingKind::Texture3d:
-        e.texture.sampleType = WGPUTextureSampleType_Float;
-        e.texture.viewDimension =
-            bindings[i] == BindingKind::Texture3d ? WGPUTextureViewDimension_3D : WGPUTextureViewDimension_2D;
-        e.texture.multisampled = 0;
-        break;
-      case BindingKind::TexelView:
-        e.storageTexture.access = WGPUStorageTextureAccess_ReadOnly;
-        e.storageTexture.format = WGPUTextureFormat_RGBA16Float;
-        e.storageTexture.viewDimension = WGPUTextureViewDimension_2D;
-        break;
-      case BindingKind::Sampler: e.sampler.type = WGPUSamplerBindingType_Filtering; break;
-      case BindingKind::Uniform:
-      case BindingKind::FrameBuffer:
-      case BindingKind::FrameValue:
-        e.buffer.type = bindings[i] == BindingKind::Uniform ? WGPUBufferBindingType_Uniform
-                                                            : WGPUBufferBindingType_ReadOnlyStorage;
-        e.buffer.hasDynamicOffset = 0;
-        e.buffer.minBindingSize = 0;
-        break;
-    }
-    entries.push_back(e);
-  }
-  WGPUBindGroupLayoutDescriptor desc{};
-  desc.entryCount = entries.size();
-  desc.entries = entries.data();
-  return gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &desc));
-}
 
 gpu::Sampler create_sampler(WGPUDevice device) {
   WGPUSamplerDescriptor desc{};
@@ -85,26 +46,6 @@ gpu::Buffer create_buffer(WGPUDevice device, const char* label, uint64_t size, W
   desc.size = size;
   desc.mappedAtCreation = 0;
   return gpu::Buffer(wgpuDeviceCreateBuffer(device, &desc));
-}
-
-gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                                 const std::vector<BoundResource>& resources) {
-  std::vector<WGPUBindGroupEntry> entries;
-  for (size_t i = 0; i < resources.size(); ++i) {
-    WGPUBindGroupEntry e{};
-    e.binding = static_cast<uint32_t>(i);
-    e.offset = 0;
-    e.size = WGPU_WHOLE_SIZE;
-    e.textureView = resources[i].view;
-    e.sampler = resources[i].sampler;
-    e.buffer = resources[i].buffer;
-    entries.push_back(e);
-  }
-  WGPUBindGroupDescriptor desc{};
-  desc.layout = layout;
-  desc.entryCount = entries.size();
-  desc.entries = entries.data();
-  return gpu::BindGroup(wgpuDeviceCreateBindGroup(device, &desc));
 }
 
 }  // namespace vesko

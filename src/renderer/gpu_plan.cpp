@@ -66,8 +66,9 @@ std::vector<GpuPass> map_to_gpu_passes(const std::vector<Pass>& plan, Fusion fus
                    : same_size              ? FirstRead::SameTexel
                                             : FirstRead::Filtered;
     for (Pass pass : group) {
+      std::vector<Texture>& inputs = g.inputs.emplace_back();
       for (ImageRole input : pass->inputs) {
-        if (input != ImageRole::None) g.inputs.push_back(fixed_texture(input));
+        if (input != ImageRole::None) inputs.push_back(fixed_texture(input));
       }
     }
     g.passes = std::move(group);

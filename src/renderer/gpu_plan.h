@@ -22,7 +22,8 @@ struct GpuPass {
   Texture source;
   Texture target;
   FirstRead first_read;
-  std::vector<Texture> inputs;  // the further textures of every pass, in binding order
+  // The further textures of each pass, in the order its effect takes them.
+  std::vector<std::vector<Texture>> inputs;
   // The pass draws its one effect's added part (EffectFunction::added) and blends it onto
   // the target, which is the current image. `source` is then only bound, never read: a
   // pass cannot read the image it renders into.

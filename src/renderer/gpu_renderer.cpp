@@ -99,12 +99,7 @@ void GpuRenderer::change_settings(const Params& params, LutInput lut) {
   gpu_.fault->check();
   encoded_.clear();  // their bind groups name the record buffers and the LUT replaced here
   uniforms_.clear();
-  if (pipelines_.size() + blur_programs_.size() > kMaxKeptPrograms) {
-    pipelines_.clear();
-    layouts_.clear();
-    pipeline_keys_.clear();
-    blur_programs_ = BlurPrograms();
-  }
+  programs_.trim(kMaxKeptPrograms);
   params_ = params;
   plan_ = plan_frame(params_, lut.values != nullptr);
   gpu_passes_ = map_to_gpu_passes(plan_, fusion_);
@@ -162,23 +157,30 @@ void GpuRenderer::create_uniforms() {
 void GpuRenderer::create_passes() {
   WGPUDevice device = gpu_.device.get();
   PipelineBatch batch(gpu_.instance.get());
-  std::vector<size_t> pipeline_of(gpu_passes_.size());
+  std::vector<const RenderProgram*> fragment_of(gpu_passes_.size());
+  std::vector<const ComputeProgram*> blur_of(gpu_passes_.size());
   std::vector<ValueSteps> values_of(gpu_passes_.size());
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
     if (is_blur(*g.passes.front())) {
-      blur_programs_.request(device, blur_step_wgsl(blur_pass_weights(g), texel_reads_), texel_reads_, batch);
+      blur_of[i] = &programs_.blur(device, blur_pass_weights(g), texel_reads_, batch);
     } else {
       values_of[i] = request_value_steps(g, batch);
-      pipeline_of[i] = request_fragment_pipeline(g, batch);
+      fragment_of[i] = &request_fragment_program(g, batch);
     }
   }
   batch.wait();
   for (size_t i = 0; i < gpu_passes_.size(); ++i) {
     const GpuPass& g = gpu_passes_[i];
-    encoded_.push_back(is_blur(*g.passes.front())
-                           ? blur_pass(g)
-                           : fragment_pass(g, pipeline_of[i], std::move(values_of[i])));
+    if (blur_of[i]) {
+      // A blur works on the half-size images, one axis per step.
+      EncodedPass pass;
+      pass.blur = std::make_unique<BlurStep>(device, gpu_.queue.get(), *blur_of[i], g.passes.front()->blur_axis,
+                                             view(g.source), view(g.target), size_of(g.target));
+      encoded_.push_back(std::move(pass));
+    } else {
+      encoded_.push_back(fragment_pass(g, *fragment_of[i], std::move(values_of[i])));
+    }
   }
 }
 
@@ -194,92 +196,60 @@ bool GpuRenderer::reads_frame_value(const GpuPass& g, Pass pass) const {
 GpuRenderer::ValueSteps GpuRenderer::request_value_steps(const GpuPass& g, PipelineBatch& batch) {
   ValueSteps steps;
   for (Pass pass : g.passes) {
-    if (!reads_frame_value(g, pass)) continue;
-    steps.push_back(std::make_unique<FrameValueStep>(gpu_.device.get(), *pass->function,
-                                                     uniforms_.at(pass).get(), batch));
+    steps.push_back(reads_frame_value(g, pass) ? std::make_unique<FrameValueStep>(gpu_.device.get(),
+                                                                                   *pass->function,
+                                                                                   uniforms_.at(pass).get(), batch)
+                                               : nullptr);
   }
   return steps;
 }
 
-// The pipeline of a fragment pass: one compiled before, or one started in `batch`.
-// Pipelines are shared by passes with the same composed shader, target format and
-// blending.
-size_t GpuRenderer::request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch) {
+// The program of a fragment pass: one compiled before, or one started in `batch`.
+const RenderProgram& GpuRenderer::request_fragment_program(const GpuPass& g, PipelineBatch& batch) {
   const FrameInfo frame{width_, height_, frame_index_};
   std::vector<ComposedEffect> effects;
   for (Pass pass : g.passes) {
     const EffectFunction& function = g.adds_onto_target ? *pass->function->added : *pass->function;
     if (reads_frame_value(g, pass)) {
       effects.push_back({&function, std::string(function.frame_value->call), true});
-      continue;
+    } else {
+      effects.push_back({&function, function.call_with(pass_record(pass, params_, frame))});
     }
-    effects.push_back({&function, function.call_with(pass_record(pass, params_, frame))});
   }
   const Extent source = size_of(g.source);
-  ComposedShader shader = compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_});
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
-  const std::string key =
-      shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16") + (g.adds_onto_target ? "+" : "");
-  size_t index = 0;
-  while (index < pipeline_keys_.size() && pipeline_keys_[index] != key) ++index;
-  if (index == pipeline_keys_.size()) {
-    WGPUDevice device = gpu_.device.get();
-    layouts_.push_back(create_layout(device, shader.bindings));
-    pipelines_.emplace_back();
-    request_pipeline(batch, &pipelines_.back(), device, vertex_.get(), shader.wgsl, layouts_.back().get(),
-                     format, g.adds_onto_target);
-    pipeline_keys_.push_back(key);
-  }
-  return index;
+  return programs_.fragment(gpu_.device.get(), vertex_.get(),
+                            compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_}),
+                            format, g.adds_onto_target, batch);
 }
 
-GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, size_t pipeline, ValueSteps values) {
-  WGPUDevice device = gpu_.device.get();
-
-  // Bindings: the source, the sampler, then each pass's textures and record.
-  std::vector<BoundResource> resources;
-  if (g.source == Texture::Src) {
-    resources.push_back({nullptr, nullptr, frame_buffer_.get()});
-  } else {
-    resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
-  }
-  resources.push_back({nullptr, sampler_.get(), nullptr});
-  size_t next_input = 0, next_value = 0;
-  for (Pass pass : g.passes) {
-    for (ImageRole input : pass->inputs) {
-      if (input == ImageRole::None) continue;
-      resources.push_back({views_[static_cast<size_t>(g.inputs[next_input++])].get(), nullptr, nullptr});
-    }
-    if (reads_frame_value(g, pass)) {
-      resources.push_back({nullptr, nullptr, values.at(next_value++)->value()});
-    } else if (pass->record.make) {
-      resources.push_back({nullptr, nullptr, uniforms_.at(pass).get()});
-    }
-  }
-  if (g.source != Texture::Src && texel_reads_ == TexelReads::Storage) {
-    resources.push_back({views_[static_cast<size_t>(g.source)].get(), nullptr, nullptr});
-  }
+// The objects a fragment pass binds, by the roles its composed shader gives them.
+GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, const RenderProgram& program,
+                                                    ValueSteps values) {
   EncodedPass out;
-  out.pipeline = pipelines_[pipeline].get();
-  out.bind_group = create_bind_group(device, layouts_[pipeline].get(), resources);
-  out.target = views_[static_cast<size_t>(g.target)].get();
+  out.bind_group = make_bind_group(gpu_.device.get(), program.layout.get(), program.shader.bindings, [&](const Binding& b) {
+    switch (b.role) {
+      case BindingRole::Source:
+        return g.source == Texture::Src ? BoundResource{nullptr, nullptr, frame_buffer_.get()}
+                                        : BoundResource{view(g.source)};
+      case BindingRole::SourceTexels: return BoundResource{view(g.source)};
+      case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
+      case BindingRole::Input: return BoundResource{view(g.inputs.at(b.effect).at(b.input))};
+      case BindingRole::Record: return BoundResource{nullptr, nullptr, uniforms_.at(g.passes.at(b.effect)).get()};
+      case BindingRole::FrameValue: return BoundResource{nullptr, nullptr, values.at(b.effect)->value()};
+      case BindingRole::Target: break;
+    }
+    throw std::logic_error("a fragment pass binds no target");
+  });
+  out.pipeline = program.pipeline.get();
+  out.target = view(g.target);
   out.adds = g.adds_onto_target;
   out.values = std::move(values);
   return out;
 }
 
-// A blur works on the half-size images, one axis per step, and its record gives its
-// weights.
-GpuRenderer::EncodedPass GpuRenderer::blur_pass(const GpuPass& g) {
-  EncodedPass out;
-  out.blur = std::make_unique<BlurStep>(
-      gpu_.device.get(), gpu_.queue.get(), blur_programs_, g.passes.front()->blur_axis, blur_pass_weights(g),
-      views_[static_cast<size_t>(g.source)].get(), views_[static_cast<size_t>(g.target)].get(), texel_reads_,
-      size_of(g.target));
-  return out;
-}
-
+// A blur step's weights come from its effect's record.
 BlurWeights GpuRenderer::blur_pass_weights(const GpuPass& g) const {
   const Pass pass = g.passes.front();
   return pass->blur_weights(pass_record(pass, params_, FrameInfo{width_, height_, frame_index_}));
@@ -366,7 +336,9 @@ void GpuRenderer::run_submit(const uint8_t* frame) {
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, nullptr));
   slot.upload->record(encoder.get(), frame, frame_buffer_.get());
   for (const EncodedPass& pass : encoded_) {
-    for (const auto& value : pass.values) value->record(encoder.get());
+    for (const auto& value : pass.values) {
+      if (value) value->record(encoder.get());
+    }
     if (pass.blur) {
       pass.blur->record(encoder.get());
     } else {

@@ -2,7 +2,6 @@
 // GpuRenderer owns every GPU object of the process and turns one input frame into
 // one output frame through the chain of full-screen passes.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_device.h"
 #include "renderer/gpu_plan.h"
+#include "renderer/program_cache.h"
 #include "renderer/transfer.h"
 
 namespace vesko {
@@ -112,29 +112,29 @@ class GpuRenderer {
   void create_lut(LutInput lut);
   void create_uniforms();
   void create_passes();
+  // The frame value steps of a pass's effects, by their place in it (null for none).
   using ValueSteps = std::vector<std::unique_ptr<FrameValueStep>>;
   bool reads_frame_value(const GpuPass& g, Pass pass) const;
   ValueSteps request_value_steps(const GpuPass& g, PipelineBatch& batch);
-  size_t request_fragment_pipeline(const GpuPass& g, PipelineBatch& batch);
-  EncodedPass fragment_pass(const GpuPass& g, size_t pipeline, ValueSteps values);
-  EncodedPass blur_pass(const GpuPass& g);
+  const RenderProgram& request_fragment_program(const GpuPass& g, PipelineBatch& batch);
+  EncodedPass fragment_pass(const GpuPass& g, const RenderProgram& program, ValueSteps values);
   BlurWeights blur_pass_weights(const GpuPass& g) const;
   Extent size_of(Texture t) const;  // of the full-size or half-size images
   struct Slot;
   void make_slot(Slot& slot);
   void write_records(bool all);
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
+  WGPUTextureView view(Texture t) const { return views_[static_cast<size_t>(t)].get(); }
 
   // What one GPU pass binds and renders into, made once, on the first frame: the chain
   // never changes. A blur runs as a compute step, every other pass as a fragment pass.
   struct EncodedPass {
-    WGPURenderPipeline pipeline = nullptr;  // owned by pipelines_
+    WGPURenderPipeline pipeline = nullptr;  // owned by programs_
     gpu::BindGroup bind_group;
     WGPUTextureView target = nullptr;  // owned by views_
     bool adds = false;                 // blends onto the target (GpuPass::adds_onto_target)
     std::unique_ptr<BlurStep> blur;
-    // The frame values the pass reads, one per effect that has one (in pass order),
-    // recorded before it.
+    // The frame values the pass reads, recorded before it.
     ValueSteps values;
   };
 
@@ -145,11 +145,8 @@ class GpuRenderer {
   gpu::TextureView views_[kTextureCount];
   gpu::Sampler sampler_;
   gpu::ShaderModule vertex_;
-  std::vector<gpu::BindGroupLayout> layouts_;
-  std::deque<gpu::RenderPipeline> pipelines_;  // a deque: compiling ones fill their slot in place
-  std::vector<std::string> pipeline_keys_;     // composed shader and format of each pipeline
-  std::map<Pass, gpu::Buffer> uniforms_;       // one per logical pass that has a record
-  BlurPrograms blur_programs_;                 // before encoded_: its steps use the programs
+  std::map<Pass, gpu::Buffer> uniforms_;  // one per logical pass that has a record
+  ProgramCache programs_;                 // before encoded_: its passes use the programs
   std::vector<EncodedPass> encoded_;
   // The frame's way in and out, one of each per frame in flight; the first pass reads
   // every frame from the one storage buffer `frame_buffer_`, written by each frame's

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "gpu/shader_rig.h"
@@ -12,8 +13,8 @@
 #include "passes/compose.h"
 #include "passes/passes.h"
 #include "passes/pipeline_batch.h"
-#include "passes/resources.h"
 #include "renderer/gpu_device.h"
+#include "renderer/program_cache.h"
 #include "webgpu/gpu_error.h"
 
 namespace vesko {
@@ -34,36 +35,35 @@ GpuDevice device_or_fail() {
   return std::get<GpuDevice>(std::move(result));
 }
 
+// The pass-through shader and its bindings.
+Shader passthrough(std::string wgsl = std::string(kPassthroughFragment)) {
+  return {std::move(wgsl), {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
+}
+
 TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {
   GpuDevice gpu = device_or_fail();
   WGPUDevice device = gpu.device.get();
   gpu::ShaderModule vertex = create_vertex_module(device);
-  gpu::BindGroupLayout layout = create_layout(device, {BindingKind::Texture2d, BindingKind::Sampler});
   const BlurWeights weights{{{0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f}}, false};
-  const std::string blur = blur_step_wgsl(weights, TexelReads::Sampled);
 
-  gpu::RenderPipeline plain, eight_bit, adding;
-  BlurPrograms programs;
+  RenderProgram plain, eight_bit, adding;
+  ProgramCache programs;
+  const ComputeProgram* blur = nullptr;
   {
     PipelineBatch batch(gpu.instance.get());
-    request_pipeline(batch, &plain, device, vertex.get(), kPassthroughFragment, layout.get(),
-                     WGPUTextureFormat_RGBA16Float);
-    request_pipeline(batch, &eight_bit, device, vertex.get(), kPassthroughFragment, layout.get(),
-                     WGPUTextureFormat_RGBA8Unorm);
-    request_pipeline(batch, &adding, device, vertex.get(), kPassthroughFragment, layout.get(),
-                     WGPUTextureFormat_RGBA16Float,
-                     /*adds=*/true);
-    programs.request(device, blur, TexelReads::Sampled, batch);
-    programs.request(device, blur, TexelReads::Sampled, batch);  // asked for once only
+    request_program(batch, &plain, device, vertex.get(), passthrough(), WGPUTextureFormat_RGBA16Float);
+    request_program(batch, &eight_bit, device, vertex.get(), passthrough(), WGPUTextureFormat_RGBA8Unorm);
+    request_program(batch, &adding, device, vertex.get(), passthrough(), WGPUTextureFormat_RGBA16Float,
+                    /*adds=*/true);
+    blur = &programs.blur(device, weights, TexelReads::Sampled, batch);
+    // Asked for again: the same program, compiled once.
+    EXPECT_EQ(&programs.blur(device, weights, TexelReads::Sampled, batch), blur);
     batch.wait();
   }
-  EXPECT_TRUE(plain);
-  EXPECT_TRUE(eight_bit);
-  EXPECT_TRUE(adding);
-  ASSERT_EQ(programs.size(), 1u);
-  // The program requested is the one handed out: nothing compiles again.
-  const BlurPrograms::Program& program = programs.get(blur);
-  EXPECT_TRUE(program.pipeline);
+  EXPECT_TRUE(plain.pipeline);
+  EXPECT_TRUE(eight_bit.pipeline);
+  EXPECT_TRUE(adding.pipeline);
+  EXPECT_TRUE(blur->pipeline);
   EXPECT_EQ(programs.size(), 1u);
   EXPECT_NO_THROW(gpu.fault->check());
 }
@@ -72,14 +72,12 @@ TEST(PipelineBatch, ARefusedPipelineIsAnErrorOnceTheOthersHaveLanded) {
   GpuDevice gpu = device_or_fail();
   WGPUDevice device = gpu.device.get();
   gpu::ShaderModule vertex = create_vertex_module(device);
-  gpu::BindGroupLayout layout = create_layout(device, {BindingKind::Texture2d, BindingKind::Sampler});
 
-  gpu::RenderPipeline refused, good;
+  RenderProgram refused, good;
   PipelineBatch batch(gpu.instance.get());
-  request_pipeline(batch, &refused, device, vertex.get(), without_entry_point(), layout.get(),
-                   WGPUTextureFormat_RGBA16Float);
-  request_pipeline(batch, &good, device, vertex.get(), kPassthroughFragment, layout.get(),
-                   WGPUTextureFormat_RGBA16Float);
+  request_program(batch, &refused, device, vertex.get(), passthrough(without_entry_point()),
+                  WGPUTextureFormat_RGBA16Float);
+  request_program(batch, &good, device, vertex.get(), passthrough(), WGPUTextureFormat_RGBA16Float);
   try {
     batch.wait();
     FAIL() << "the pipeline without its entry point was made";
@@ -88,8 +86,8 @@ TEST(PipelineBatch, ARefusedPipelineIsAnErrorOnceTheOthersHaveLanded) {
     EXPECT_EQ(message.rfind("GPU error: ", 0), 0u) << message;
     EXPECT_NE(message.find("fs"), std::string::npos) << message;
   }
-  EXPECT_FALSE(refused);
-  EXPECT_TRUE(good);
+  EXPECT_FALSE(refused.pipeline);
+  EXPECT_TRUE(good.pipeline);
 }
 
 }  // namespace

@@ -85,14 +85,14 @@ FloatImage ShaderRig::blur(const BlurWeights& weights, Axis axis, const Source& 
       device(), {nullptr, width, height, 1, WGPUTextureDimension_2D, WGPUTextureFormat_RGBA16Float,
                  WGPUTextureUsage_StorageBinding | WGPUTextureUsage_CopySrc});
   gpu::TextureView source_view = create_view(input.get()), target_view = create_view(target.get());
-  BlurPrograms programs;
+  ComputeProgram program;
   {
     PipelineBatch batch(gpu_.instance.get());
-    programs.request(device(), blur_step_wgsl(weights, TexelReads::Sampled), TexelReads::Sampled, batch);
+    request_program(batch, &program, device(), blur_step_shader(weights, TexelReads::Sampled), "blur");
     batch.wait();
   }
-  const BlurStep step(device(), gpu_.queue.get(), programs, axis, weights, source_view.get(),
-                      target_view.get(), TexelReads::Sampled, {width, height});
+  const BlurStep step(device(), gpu_.queue.get(), program, axis, source_view.get(), target_view.get(),
+                      {width, height});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   step.record(encoder.get());
   const std::vector<uint8_t> data = submit_and_read(gpu_, std::move(encoder), target.get(), width, height, 8);
@@ -103,17 +103,15 @@ FloatImage ShaderRig::blur(const BlurWeights& weights, Axis axis, const Source& 
   return out;
 }
 
-std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
-                                     WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
-                                     uint32_t height, WGPUTextureFormat target_format,
-                                     uint32_t bytes_per_pixel) {
+std::vector<uint8_t> ShaderRig::draw(Shader shader, const std::vector<WGPUTexture>& sources, WGPUTexture lut,
+                                     const std::vector<uint8_t>& record, uint32_t width, uint32_t height,
+                                     WGPUTextureFormat target_format, uint32_t bytes_per_pixel) {
   WGPUDevice dev = device();
   WGPUQueue queue = gpu_.queue.get();
-  gpu::BindGroupLayout layout = create_layout(dev, shader.bindings);
-  gpu::RenderPipeline pipeline;
+  RenderProgram program;
   {
     PipelineBatch batch(gpu_.instance.get());
-    request_pipeline(batch, &pipeline, dev, vertex_.get(), shader.wgsl, layout.get(), target_format);
+    request_program(batch, &program, dev, vertex_.get(), std::move(shader), target_format);
     batch.wait();
   }
 
@@ -122,28 +120,20 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
     uniform = create_buffer(dev, nullptr, record.size(), WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     wgpuQueueWriteBuffer(queue, uniform.get(), 0, record.data(), record.size());
   }
-  // Bound in the composed shader's order: textures as given (the LUT in place of a
-  // second source), the sampler at 1, the record where the shader has one.
+  // The pass's source is the first texture, its further textures the others (or the
+  // LUT); the rig's sources are textures read through their sampled views.
   std::vector<gpu::TextureView> views;
   for (WGPUTexture t : sources) views.push_back(create_view(t));
   if (lut) views.push_back(create_view(lut, /*volume=*/true));
-  std::vector<BoundResource> resources;
-  size_t next_view = 0;
-  for (BindingKind kind : shader.bindings) {
-    switch (kind) {
-      case BindingKind::Texture2d:
-      case BindingKind::Texture3d:
-        resources.push_back({views.at(next_view++).get(), nullptr, nullptr});
-        break;
-      case BindingKind::Sampler: resources.push_back({nullptr, sampler_.get(), nullptr}); break;
-      case BindingKind::Uniform: resources.push_back({nullptr, nullptr, uniform.get()}); break;
-      case BindingKind::FrameBuffer:  // the rig's sources are textures, read through the sampled view
-      case BindingKind::TexelView:
-      case BindingKind::FrameValue:
-        throw std::logic_error("the rig binds no frame buffer, texel view or frame value");
+  gpu::BindGroup bind_group = make_bind_group(dev, program.layout.get(), program.shader.bindings, [&](const Binding& b) {
+    switch (b.role) {
+      case BindingRole::Source: return BoundResource{views.at(0).get()};
+      case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
+      case BindingRole::Input: return BoundResource{views.at(1 + static_cast<size_t>(b.input)).get()};
+      case BindingRole::Record: return BoundResource{nullptr, nullptr, uniform.get()};
+      default: throw std::logic_error("the rig binds no texel view, frame value or target");
     }
-  }
-  gpu::BindGroup bind_group = create_bind_group(dev, layout.get(), resources);
+  });
 
   gpu::Texture target =
       create_texture(dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
@@ -151,7 +141,7 @@ std::vector<uint8_t> ShaderRig::draw(const ComposedShader& shader, const std::ve
   gpu::TextureView target_view = create_view(target.get());
 
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(dev, nullptr));
-  run_pass(encoder.get(), pipeline.get(), bind_group.get(), target_view.get());
+  run_pass(encoder.get(), program.pipeline.get(), bind_group.get(), target_view.get());
   return submit_and_read(gpu_, std::move(encoder), target.get(), width, height, bytes_per_pixel);
 }
 
@@ -176,11 +166,11 @@ FloatImage ShaderRig::run(const EffectFunction& function, const std::vector<Sour
   const FloatImage& first = *sources.at(0).image;
   const bool same_size = first.width == width && first.height == height;
   const bool bytes = target_format == WGPUTextureFormat_RGBA8Unorm;
-  const ComposedShader shader =
+  Shader shader =
       compose_shader({{&function, function.call_with(record)}},
                      {same_size ? FirstRead::SameTexel : FirstRead::Filtered, first.width, first.height});
   const std::vector<uint8_t> data =
-      draw(shader, raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
+      draw(std::move(shader), raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
   if (bytes) {
     for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
@@ -213,8 +203,9 @@ std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& function, const 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  const ComposedShader shader{std::string(fragment), {BindingKind::Texture2d, BindingKind::Sampler}};
-  return draw(shader, {source.get()}, nullptr, {}, width, height, WGPUTextureFormat_RGBA8Unorm, 4);
+  Shader shader{std::string(fragment),
+                {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
+  return draw(std::move(shader), {source.get()}, nullptr, {}, width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 }  // namespace vesko::testing

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "passes/bindings.h"
 #include "passes/resources.h"
 #include "renderer/gpu_device.h"
 #include "effects/effect.h"
@@ -67,7 +68,7 @@ class ShaderRig {
  private:
   ShaderRig();
   gpu::Texture upload(const Source& source);
-  std::vector<uint8_t> draw(const ComposedShader& shader, const std::vector<WGPUTexture>& sources,
+  std::vector<uint8_t> draw(Shader shader, const std::vector<WGPUTexture>& sources,
                             WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
                             uint32_t height, WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
 

@@ -72,7 +72,9 @@ TEST(GpuPlan, NoPassReadsWhatItWritesAndHalfSizeReadsFilter) {
         EXPECT_EQ(passes.back().target, Texture::Output);
         for (const GpuPass& g : passes) {
           EXPECT_NE(g.source, g.target) << describe({g});
-          for (Texture input : g.inputs) EXPECT_NE(input, g.target) << describe({g});
+          for (const std::vector<Texture>& inputs : g.inputs) {
+            for (Texture input : inputs) EXPECT_NE(input, g.target) << describe({g});
+          }
           const bool half_target =
               g.target == Texture::HalfA || g.target == Texture::HalfB || g.target == Texture::HalfC;
           const bool full_source =
