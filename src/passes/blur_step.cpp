@@ -4,17 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace vesko {
 namespace {
 
-// Outputs summed by one invocation. More share more reads, but the shader is unrolled
-// and its compile time, paid before the first frame, grows with them.
-constexpr int kRun = 32;
-// The software rasteriser splits a dispatch into one contiguous share of workgroups per
-// thread, so every workgroup must carry the same work or one thread finishes alone:
-// the runs are numbered in one dimension, and only the last workgroup is partly idle.
-constexpr uint32_t kGroup = 64;
+constexpr int kRun = kBlurRun;
+constexpr uint32_t kGroup = kBlurGroup;
 
 std::string literal(float v) {
   char text[32];

@@ -15,6 +15,15 @@
 
 namespace vesko {
 
+// Outputs summed by one invocation. More share more reads, but the shader is unrolled
+// and its compile time, paid before the first frame, grows with them.
+inline constexpr int kBlurRun = 32;
+// Invocations in a workgroup. The software rasteriser splits a dispatch into one
+// contiguous share of workgroups per thread, so every workgroup must carry the same work
+// or one thread finishes alone: the runs are numbered in one dimension, and only the
+// last workgroup is partly idle.
+inline constexpr uint32_t kBlurGroup = 64;
+
 class BlurStep {
  public:
   // `source` and `target` are rgba16float images of `size`, the target a storage one;

@@ -29,6 +29,7 @@
 #include "gpu/effect_models.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
+#include "passes/blur_step.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {
@@ -104,6 +105,7 @@ ModelCase blur_row(const Effect& effect, std::string_view name, Image source, Ef
 
 std::vector<ModelCase> model_cases() {
   const Tolerance tol{2e-4f, 1e-3f};  // most rows'
+  constexpr uint32_t kRun = kBlurRun, kGroup = kBlurGroup;
 
   // Colour grade.
   const Image in_range = in_range_probe();
@@ -255,14 +257,18 @@ std::vector<ModelCase> model_cases() {
                tol),
       blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe, bloom_blur_vertical(), Axis::Vertical,
                tol),
-      // Runs of 16 outputs along the axis, 64 runs to a workgroup: more runs than one
-      // workgroup holds, counted along either axis, and columns of whole runs.
-      blur_row(bloom::kEffect, "horizontal_96_runs", gradient(17, 48, 1.0f), rec(BlurParams{1.5f}),
-               Axis::Horizontal, tol),
-      blur_row(bloom::kEffect, "vertical_96_runs", gradient(48, 17, 1.0f), rec(BlurParams{1.5f}),
-               Axis::Vertical, tol),
-      blur_row(bloom::kEffect, "vertical_two_whole_runs", gradient(3, 32, 1.0f), rec(BlurParams{1.5f}),
-               Axis::Vertical, tol),
+      // Each step spans several workgroups, whatever the run length and workgroup size:
+      // whole runs along the axis (a run stride one short leaves texels unwritten), and
+      // a last run of one texel along the shorter side of a portrait or landscape image
+      // (a run count taken from the other axis dispatches too few workgroups).
+      blur_row(bloom::kEffect, "horizontal_whole_runs", gradient(2 * kRun, kGroup + 1, 1.0f),
+               rec(BlurParams{1.5f}), Axis::Horizontal, tol),
+      blur_row(bloom::kEffect, "vertical_whole_runs", gradient(kGroup + 1, 2 * kRun, 1.0f),
+               rec(BlurParams{1.5f}), Axis::Vertical, tol),
+      blur_row(bloom::kEffect, "horizontal_portrait", gradient(kRun + 1, 2 * kGroup + kRun + 1, 1.0f),
+               rec(BlurParams{1.5f}), Axis::Horizontal, tol),
+      blur_row(bloom::kEffect, "vertical_landscape", gradient(2 * kGroup + kRun + 1, kRun + 1, 1.0f),
+               rec(BlurParams{1.5f}), Axis::Vertical, tol),
       // 256 taps each side, the kernel's cap, over a row wider than the kernel.
       blur_row(bloom::kEffect, "horizontal_256_taps", gradient(520, 2, 1.0f), rec(BlurParams{85.33f}),
                Axis::Horizontal, tol),
