@@ -171,6 +171,34 @@ TEST(Library, UpdatedSettingsGiveTheFramesOfAFreshRenderer) {
   EXPECT_EQ(render(kept.renderer, input, 9), render(last.renderer, input, 9));
 }
 
+// A long look session, as the studio or an editor with keyframes drives it: each bloom
+// radius needs a blur program of its own (at 64 rows each radius gives other weights),
+// so the renderer lets its programs go on the way, and goes on giving the frames of a
+// fresh renderer.
+TEST(Library, ProgramsLetGoPastTheLimitKeepTheFramesRight) {
+  auto look = [](int radius) {
+    return R"({"width": 4, "height": 64, "params": {"bloom-amount": 1, "bloom-radius": )" +
+           std::to_string(radius) + "}}";
+  };
+  const Frame input = pattern(4, 64, 3);
+  Created kept;
+  create(look(1), kept);
+  ASSERT_TRUE(kept.renderer) << kept.error;
+  for (int radius = 1; radius <= 70; ++radius) {
+    char* error = nullptr;
+    std::string text;
+    const std::string step = look(radius);
+    ASSERT_EQ(vesko_update(kept.renderer, step.data(), step.size(), &error), 0) << radius;
+    take_error(error, text);
+    const Frame got = render(kept.renderer, input, 2);
+    if (radius % 35 != 0) continue;
+    Created fresh;
+    create(step, fresh);
+    ASSERT_TRUE(fresh.renderer) << fresh.error;
+    EXPECT_EQ(got, render(fresh.renderer, input, 2)) << "bloom radius " << radius;
+  }
+}
+
 TEST(Library, MisuseIsAnErrorNotACrash) {
   char* error = nullptr;
   uint8_t byte = 0;
