@@ -69,6 +69,18 @@ TEST(FrameStream, ClosedStdinReadsAsEmpty) {
   EXPECT_TRUE(r.err.empty()) << r;
 }
 
+// A closed standard input is opened on /dev/null before anything else can take
+// descriptor 0: the init file named by the process's own descriptor 0 is there, and
+// empty.
+TEST(FrameStream, ClosedStdinIsOpenedOnDevNull) {
+  ProcessOptions options;
+  options.args = {"/proc/self/fd/0"};
+  options.stdin_mode = StdinMode::kClosed;
+  ProcessResult r = run_process(options);
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, "Failed to parse init JSON: EOF while parsing a value at line 1 column 0\n") << r;
+}
+
 // A read that fails (here: standard input is a folder) is reported, status 1.
 TEST(FrameStream, ReadErrorIsReported) {
   ProcessOptions options;
