@@ -62,5 +62,21 @@ TEST(FramesInFlight, GiveTheFramesOfOneAtATimeInOrder) {
   EXPECT_FALSE(expected[0] == expected[1]) << "the frames should differ, or the test shows nothing";
 }
 
+// Each frame slot's buffers are made once and kept: frames rendered one at a time take
+// the two slots in turn, and a slot's upload buffer is where it was two frames before.
+TEST(FramesInFlight, EachSlotKeepsItsBuffers) {
+  const std::vector<std::vector<uint8_t>> inputs = distinct_frames();
+  std::unique_ptr<GpuRenderer> renderer = make_renderer();
+  std::vector<const uint8_t*> slots;
+  for (const auto& input : inputs) {
+    uint8_t* slot = renderer->frame_input();
+    slots.push_back(slot);
+    std::copy(input.begin(), input.end(), slot);
+    renderer->render_frame(slot, [](const uint8_t*, size_t) {});
+  }
+  EXPECT_NE(slots[0], slots[1]);
+  for (size_t i = 2; i < slots.size(); ++i) EXPECT_EQ(slots[i], slots[i - 2]) << "frame " << i + 1;
+}
+
 }  // namespace
 }  // namespace vesko
