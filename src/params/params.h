@@ -14,21 +14,23 @@ class Params {
   Params() = default;
   explicit Params(json::Object values) : values_(std::move(values)) {}
 
-  // A JSON number of any kind as the nearest f32 (via f64); anything else gives `def`.
-  float num(std::string_view name, float def) const;
-  // The JSON booleans only; anything else gives `def`.
-  bool flag(std::string_view name, bool def) const;
-  // A JSON string only; anything else gives `def`.
-  std::string text(std::string_view name, std::string_view def) const;
-
-  // The same for a row of the settings table, with the row's default.
+  // A setting is read only through its row of the settings table, so every key the
+  // filter reads is listed there (`vesko-gpu --settings`).
+  // A JSON number of any kind as the nearest f32 (via f64); anything else gives the
+  // row's default.
   float num(const Setting& s) const { return num(s.key, s.number); }
+  // The JSON booleans only; anything else gives the row's default.
   bool flag(const Setting& s) const { return flag(s.key, s.boolean); }
+  // A JSON string only; anything else gives the row's default.
   std::string text(const Setting& s) const { return text(s.key, s.text); }
 
   const json::Object& values() const { return values_; }
 
  private:
+  float num(std::string_view name, float def) const;
+  bool flag(std::string_view name, bool def) const;
+  std::string text(std::string_view name, std::string_view def) const;
+
   json::Object values_;
 };
 

@@ -4,8 +4,10 @@ run by hand, the test takes build/vesko-gpu of the source tree."""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -13,9 +15,10 @@ FILTER = os.environ.get("VESKO_GPU") or os.path.join(SOURCE, "build", "vesko-gpu
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
 import settings_table  # noqa: E402
 
-# A key as the source reads it: a literal handed to a reader of the settings, or a row
-# of the table.
-KEY_READ = re.compile(r'\b(?:num|flag|text|number_setting|boolean_setting|string_setting)\(\s*"([a-z0-9-]+)"')
+# A key as the source defines it: a row of the settings table. The filter reads a
+# setting only through its row (Params has no reader by name), so these are the keys
+# it reads.
+KEY_READ = re.compile(r'\b(?:number|boolean|string)_setting\(\s*"([a-z0-9-]+)"')
 
 
 def run(*args):
@@ -68,6 +71,13 @@ class SettingsTable(unittest.TestCase):
                 self.assertEqual((switch["type"], switch["default"], switch["effect"]),
                                  ("boolean", False, e["effect"]))
 
+    def test_one_sided_and_two_sided_limits_are_shown(self):
+        rows = {s["key"]: s for s in self.table["settings"]}
+        self.assertEqual(rows["white-balance"]["limits"], [0, None])
+        self.assertEqual(rows["bleach-bypass"]["limits"], [-64, 64])
+        self.assertEqual(rows["bloom-amount"]["limits"], [-16384, 16384])
+        self.assertNotIn("limits", rows["exposure"])
+
     def test_every_key_the_source_reads_is_listed(self):
         read = source_keys()
         self.assertTrue(read, "no key found in src/: the pattern no longer matches the source")
@@ -79,6 +89,29 @@ class SettingsTable(unittest.TestCase):
             readme = f.read()
         wanted = settings_table.replace_table(readme, settings_table.table(self.table))
         self.assertEqual(readme, wanted, "README's settings table is stale: run scripts/settings_table.py --write")
+
+
+class TableScript(unittest.TestCase):
+    """scripts/settings_table.py run as a user runs it."""
+
+    def check(self, readme):
+        return subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "settings_table.py"), "--check",
+                               readme, FILTER], capture_output=True, text=True, timeout=60)
+
+    def test_check_passes_on_the_readme_and_fails_on_a_stale_copy(self):
+        readme = os.path.join(SOURCE, "README.md")
+        result = self.check(readme)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with tempfile.TemporaryDirectory() as folder:
+            stale = os.path.join(folder, "README.md")
+            shutil.copyfile(readme, stale)
+            with open(stale, encoding="utf-8") as f:
+                text = f.read()
+            with open(stale, "w", encoding="utf-8") as f:
+                f.write(text.replace("| `exposure` | 0 |", "| `exposure` | 1 |"))
+            result = self.check(stale)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("the settings table differs", result.stderr)
 
 
 class InformationOptions(unittest.TestCase):

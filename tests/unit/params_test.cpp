@@ -63,7 +63,7 @@ TEST(Params, NumTakesAnyNumberThroughF64) {
       {R"({})", 0.25f},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(params_from(row.json).num("v", 0.25f), row.expected) << row.json;
+    EXPECT_EQ(params_from(row.json).num(number_setting("v", 0.25f, {0, 1}, "")), row.expected) << row.json;
   }
 }
 
@@ -83,9 +83,9 @@ TEST(Params, FlagAndTextAcceptOnlyTheirKind) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json);
     const Params p = params_from(row.json);
-    EXPECT_EQ(p.flag("v", false), row.flag_default_false);
-    EXPECT_EQ(p.flag("v", true), row.flag_default_true);
-    EXPECT_EQ(p.text("v", "dflt"), row.text);
+    EXPECT_EQ(p.flag(boolean_setting("v", false, "")), row.flag_default_false);
+    EXPECT_EQ(p.flag(boolean_setting("v", true, "")), row.flag_default_true);
+    EXPECT_EQ(p.text(string_setting("v", "dflt", nullptr, "")), row.text);
   }
 }
 
@@ -315,14 +315,14 @@ TEST(InitMessage, ParamsKeepEveryJsonValue) {
           "u": 18446744073709551615, "i": -9223372036854775808, "big": 18446744073709551616,
           "z": -0, "s": "\u00e9", "nested": {"a": [null, true]}}})");
   const json::Object& values = msg.params.values();
-  EXPECT_EQ(msg.params.num("bloom-amount", 0), 0.75f);  // the later duplicate wins
+  EXPECT_EQ(msg.params.num(bloom::kAmount), 0.75f);  // the later duplicate wins
   EXPECT_EQ(values.at("u"), json::Value(UINT64_MAX));
   EXPECT_EQ(values.at("i"), json::Value(INT64_MIN));
   ASSERT_TRUE(values.at("big").is_f64());
   EXPECT_EQ(values.at("big").as_f64(), 18446744073709551616.0);
   ASSERT_TRUE(values.at("z").is_f64());
   EXPECT_TRUE(std::signbit(values.at("z").as_f64()));
-  EXPECT_EQ(msg.params.text("s", ""), "\xC3\xA9");
+  EXPECT_EQ(values.at("s").as_string(), "\xC3\xA9");
   EXPECT_EQ(values.at("nested"),
             json::Value(json::Object{{"a", json::Value(json::Array{json::Value(), json::Value(true)})}}));
 
