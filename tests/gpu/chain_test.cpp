@@ -12,6 +12,7 @@
 
 #include "gpu/cpu_model.h"
 #include "gpu/effect_models.h"
+#include "gpu/record_models.h"
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
@@ -31,7 +32,8 @@ Image stored(Image img) {
   return img;
 }
 
-// The chain as the pass table routes it, every pass through the model of its effect.
+// The chain as the pass table routes it, every pass through the model of its effect with
+// the record the record model makes.
 std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t>& input, uint32_t w,
                                  uint32_t h, uint32_t frame_index, const std::vector<float>* lut) {
   Image current(w, h);
@@ -58,7 +60,7 @@ std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t
   const FrameInfo info{w, h, frame_index};
 
   for (Pass pass : plan_frame(params, lut != nullptr)) {
-    const EffectRecord r = pass_record(pass, params, info);
+    const EffectRecord r = model::record(pass->name, params, info);
     const bool full = pass->target == ImageRole::Next || pass->target == ImageRole::Output;
     const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
     model::PassInputs in{image(pass->source), {}, r, lattice};

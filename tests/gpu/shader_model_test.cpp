@@ -27,6 +27,7 @@
 #include "effects/split_tone.h"
 #include "effects/vignette.h"
 #include "gpu/effect_models.h"
+#include "gpu/record_models.h"
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "passes/blur_step.h"
@@ -44,13 +45,23 @@ using grain::GrainParams;
 using split_tone::SplitToneParams;
 using vignette::VignetteParams;
 
+// A row's record: the one the shader gets, and the one its model gets. They are the same
+// but for records made from settings, which the maker of src/effects makes for the
+// shader and the record model (record_models.h) for the model, so that a field the
+// maker gets wrong shows.
+struct RowRecord {
+  RowRecord(EffectRecord same = {}) : gpu(same), model(same) {}  // NOLINT: implicit
+  RowRecord(EffectRecord for_gpu, EffectRecord for_model) : gpu(for_gpu), model(for_model) {}
+  EffectRecord gpu, model;
+};
+
 struct ModelCase {
   // The effect function by its WGSL name, which also names its model; for a blur step the
   // effect whose blur it is.
   std::string_view effect;
   std::string_view name;       // the case
   std::vector<Image> sources;  // the pass's source, then its further textures; uploaded as rgba16float
-  EffectRecord record;         // none where empty
+  RowRecord record;            // none where empty
   uint32_t w, h;               // the target
   Tolerance tol;
   std::vector<model::Rgb> lattice = {};  // the 3D LUT as uploaded, where the effect reads one
@@ -62,42 +73,24 @@ std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" +
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << test_name(c); }
 
-// Records made from settings.
-EffectRecord fade_warm_grade() {
-  return rec(
-      grade::color_params(params_from(R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
-                      "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"),
-                          {}));
-}
-EffectRecord all_settings_grade() {
-  return rec(grade::color_params(
-      params_from(R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
-                      "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"),
-      {}));
-}
-
-EffectRecord halation_threshold() { return rec(halation::threshold_params({}, {})); }
-// The bloom's vertical blur of an 18 x 14 frame (half size 9 x 7).
-EffectRecord bloom_blur_vertical() {
-  return rec(bloom::blur_params(params_from(R"({"bloom-radius": 300})"), {18, 14, 1}));
-}
-// The halation's vertical scatter of a 42 x 6 frame (half size 21 x 3), base sigma 1.
-EffectRecord halation_blur_vertical() {
-  return rec(halation::blur_params(params_from(R"({"halation-radius": 360})"), {42, 6, 1}));
-}
-EffectRecord halation_combine() {
-  return rec(halation::combine_params(params_from(R"({"halation-amount": 0.4})"), {}));
+// The records of the pass `pass` (as the pass table names it) for these settings.
+RowRecord from_settings(std::string_view pass, std::string_view settings, const FrameInfo& frame = {1, 1, 1}) {
+  const Params params = params_from(settings);
+  for (const PassInfo& row : pass_table()) {
+    if (row.name == pass) return {pass_record(&row, params, frame), model::record(pass, params, frame)};
+  }
+  throw std::invalid_argument("no pass " + std::string(pass));
 }
 
 // ---- the table ----------------------------------------------------------------------
 
-ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, EffectRecord record,
+ModelCase row(std::string_view effect, std::string_view name, std::vector<Image> sources, RowRecord record,
               uint32_t w, uint32_t h, Tolerance tol, std::vector<model::Rgb> lattice = {}) {
   return {effect, name, std::move(sources), std::move(record), w, h, tol, std::move(lattice)};
 }
 
 // A step of an effect's blur over a same-sized target.
-ModelCase blur_row(const Effect& effect, std::string_view name, Image source, EffectRecord record, Axis axis,
+ModelCase blur_row(const Effect& effect, std::string_view name, Image source, RowRecord record, Axis axis,
                    Tolerance tol) {
   const uint32_t w = source.w, h = source.h;
   return {effect.name, name, {std::move(source)}, std::move(record), w, h, tol, {}, axis, &effect};
@@ -166,7 +159,7 @@ std::vector<ModelCase> model_cases() {
   // agrees bit for bit (cpu_model.h).
   const float size_irrational = 0.41421356f;
   // Camera shake: the records of a 0.5 amount at rate 2.
-  const Params shake = params_from(R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})");
+  const char* kShake = R"({"camera-shake-amount": 0.5, "camera-shake-rate": 2})";
 
   return {
       row("grade", "gamma_2_2", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 2.2f}})), 4, 3,
@@ -205,22 +198,18 @@ std::vector<ModelCase> model_cases() {
           grade_tol),
       row("grade", "contrast_1_02", {in_range}, rec(with(neutral, {{&ColorParams::contrast, 1.02f}})),
           4, 3, grade_tol),
-      row("grade", "fade_warm_from_settings", {in_range}, fade_warm_grade(), 4, 3, grade_tol),
-      row("grade", "all_settings", {in_range}, all_settings_grade(), 4, 3, grade_tol),
+      row("grade", "fade_warm_from_settings", {in_range}, from_settings("grade", R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
+                                           "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"), 4, 3, grade_tol),
+      row("grade", "all_settings", {in_range}, from_settings("grade", R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
+              "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"), 4, 3, grade_tol),
 
       row("split_tone", "from_settings", {lightness_ramp},
-          rec(split_tone::split_tone_params(
-              params_from(
-                  R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
+          from_settings("split-tone", R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
                   "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"),
-              {})),
           8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
-          rec(split_tone::split_tone_params(
-              params_from(
-                  R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
+          from_settings("split-tone", R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
                   "split-tone-protect-neutrals": true})"),
-              {})),
           8, 4, tol),
       row("split_tone", "distinct_offsets", {lightness_ramp}, rec(distinct_offsets), 8, 4, tol),
 
@@ -234,11 +223,8 @@ std::vector<ModelCase> model_cases() {
                                                 0}),
           4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
-          rec(color_wheels::color_wheels_params(
-              params_from(
-                  R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
+          from_settings("color-wheels", R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
                   "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"),
-              {})),
           4, 3, {2e-4f, 2e-3f}),
 
       // Above 1 the power curves continue unclamped; below 0 the linear segments apply
@@ -249,13 +235,13 @@ std::vector<ModelCase> model_cases() {
       // Between the lattice points.
       row("lut", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
 
-      row("halation_threshold", "render_constants", {threshold_ramp}, halation_threshold(), 8, 4, tol),
+      row("halation_threshold", "render_constants", {threshold_ramp}, from_settings("halation-threshold", "{}"), 8, 4, tol),
       row("halation_threshold", "low_0_2_high_0_9", {threshold_ramp},
           rec(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
       blur_row(bloom::kEffect, "horizontal_sigma_1_5", blur_probe, rec(BlurParams{1.5f}), Axis::Horizontal,
                tol),
-      blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe, bloom_blur_vertical(), Axis::Vertical,
+      blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe, from_settings("bloom-blur-v", R"({"bloom-radius": 300})", {18, 14, 1}), Axis::Vertical,
                tol),
       // Each step spans several workgroups, whatever the run length and workgroup size:
       // whole runs along the axis (a run stride one short leaves texels unwritten), and
@@ -276,19 +262,19 @@ std::vector<ModelCase> model_cases() {
       blur_row(halation::kEffect, "custom_horizontal", wide_gradient,
                rec(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),
                Axis::Horizontal, tol),
-      blur_row(halation::kEffect, "halation_record_vertical", tall, halation_blur_vertical(), Axis::Vertical,
+      blur_row(halation::kEffect, "halation_record_vertical", tall, from_settings("halation-blur-v", R"({"halation-radius": 360})", {42, 6, 1}), Axis::Vertical,
                tol),
 
-      row("halation_combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, halation_combine(), 8, 6,
+      row("halation_combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, from_settings("halation-combine", R"({"halation-amount": 0.4})"), 8, 6,
           tol),
 
       row("bloom_blend", "opacity_0_7", {base, overlay}, rec(BlendParams{0.7f}), 8, 6, tol),
       row("bloom_blend", "opacity_above_1", {base, overlay}, rec(BlendParams{1.6f}), 8, 6, tol),
       row("bloom_blend", "half_size_overlay_bloom_record", {base, half_overlay},
-          rec(bloom::blend_params(params_from(R"({"bloom-amount": 0.25})"), {})), 8, 6, tol),
+          from_settings("bloom-blend", R"({"bloom-amount": 0.25})"), 8, 6, tol),
 
       row("aberration", "from_settings", {gradient(9, 7)},
-          rec(aberration::aberration_params(params_from(R"({"aberration": 10})"), {})), 9, 7, tol),
+          from_settings("aberration", R"({"aberration": 10})"), 9, 7, tol),
       row("aberration", "offset_0_05", {gradient(9, 7)}, rec(AberrationParams{0.05f, 0, 0, 0}), 9, 7, tol),
       row("aberration", "offset_minus_0_15", {gradient(9, 7)}, rec(AberrationParams{-0.15f, 0, 0, 0}), 9, 7,
           tol),
@@ -303,8 +289,7 @@ std::vector<ModelCase> model_cases() {
           rec(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
 
       row("vignette", "from_settings", {gradient(9, 7)},
-          rec(vignette::vignette_params(params_from(R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
-                                          {})),
+          from_settings("vignette", R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
           9, 7, tol),
       row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, rec(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
           7, tol),
@@ -314,9 +299,9 @@ std::vector<ModelCase> model_cases() {
       row("camera_shake", "frame_0", {gradient(8, 6)}, rec(ShakeParams{0.07f, 60.0f, 78.0f, 0.0f}), 8, 6,
           tol),
       row("camera_shake", "frame_5_from_settings", {gradient(8, 6)},
-          rec(camera_shake::shake_params(shake, {8, 6, 5})), 8, 6, tol),
+          from_settings("camera-shake", kShake, {8, 6, 5}), 8, 6, tol),
       row("camera_shake", "frame_40_from_settings", {gradient(8, 6)},
-          rec(camera_shake::shake_params(shake, {8, 6, 40})), 8, 6, tol),
+          from_settings("camera-shake", kShake, {8, 6, 40}), 8, 6, tol),
       row("camera_shake", "large_amplitude_clamps_to_the_border", {gradient(8, 6)},
           rec(ShakeParams{0.6f, 3.0f, 3.9f, 2.0f}), 8, 6, tol),
   };
@@ -329,12 +314,12 @@ class ShaderModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(ShaderModel, MatchesTheCpuModel) {
   const ModelCase& c = GetParam();
   ASSERT_FALSE(c.sources.empty());
-  const EffectRecord& record = c.record;
+  const EffectRecord& record = c.record.gpu;
 
   // The model reads the lattice as the texture stores it.
   std::vector<model::Rgb> stored;
   for (const model::Rgb& e : c.lattice) stored.push_back({half_round(e.r), half_round(e.g), half_round(e.b)});
-  model::PassInputs in{c.sources[0], {}, record, stored};
+  model::PassInputs in{c.sources[0], {}, c.record.model, stored};
   for (size_t i = 1; i < c.sources.size(); ++i) in.more.push_back(&c.sources[i]);
 
   if (c.blur) {
