@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     // The base without this effect's switch.
     const std::string on = testing::switched_off(
         [&](const Effect& other) { return testing::on_by_default(other) && &other != effect; });
-    configs.emplace_back("+ " + std::string(effect->name) + (effect->linear_light ? " (with linear pair)" : ""),
-                         on);
+    configs.emplace_back(
+        "+ " + std::string(effect->name) + (effect->linear_light ? " (with linear pair)" : ""), on);
   }
   configs.emplace_back("default", "");
   // Further arguments replace the list: each one the inside of a settings object.

@@ -56,7 +56,8 @@ BlurWeights two_gaussian_weights(const std::array<float, 3>& sigma_wanted, const
     std::vector<double> w(static_cast<size_t>(r) + 1);
     double sum = 0.0;
     for (int32_t i = 0; i <= r; ++i) {
-      w[i] = first_weight * gauss(i, sigma[c] * first_scale) + second_weight * gauss(i, sigma[c] * second_scale);
+      w[i] =
+          first_weight * gauss(i, sigma[c] * first_scale) + second_weight * gauss(i, sigma[c] * second_scale);
       sum += i == 0 ? w[i] : 2.0 * w[i];
     }
     for (int32_t i = 0; i <= r; ++i) out.taps[i][c] = static_cast<float>(w[i] / sum);

@@ -20,8 +20,8 @@ namespace vesko {
 
 const std::vector<const Effect*>& chain() {
   static const std::vector<const Effect*> kChain = {
-      &lut::kEffect,    &grade::kEffect,        &halation::kEffect,   &aberration::kEffect,
-      &bloom::kEffect,  &grain::kEffect,        &vignette::kEffect,   &color_wheels::kEffect,
+      &lut::kEffect,        &grade::kEffect,        &halation::kEffect, &aberration::kEffect,
+      &bloom::kEffect,      &grain::kEffect,        &vignette::kEffect, &color_wheels::kEffect,
       &split_tone::kEffect, &camera_shake::kEffect, &output::kEffect,
   };
   return kChain;
@@ -43,7 +43,8 @@ bool linear_light_needed(const Params& params) {
 PassInfo row_of(const PassRow& row, const Effect* effect) {
   // A call compiled for the record would keep the first frame's.
   if (row.per_frame && row.function && row.function->call_for) {
-    throw std::logic_error(std::string(row.name) + ": a record of every frame needs the function's plain call");
+    throw std::logic_error(std::string(row.name) +
+                           ": a record of every frame needs the function's plain call");
   }
   PassInfo info;
   static_cast<PassRow&>(info) = row;
@@ -56,12 +57,17 @@ PassInfo row_of(const PassRow& row, const Effect* effect) {
   return info;
 }
 
+// The effects in chain order, with the conversion into linear light before the effects
+// that work there and the one back after them. They stand together in the chain, so
+// one pair of conversions, run when any of them runs, serves them all.
 std::vector<PassInfo> make_pass_table() {
   std::vector<PassInfo> table;
-  bool linear = false;
+  bool linear = false, converted = false;
   for (const Effect* effect : chain()) {
     if (effect->linear_light != linear) {
+      if (converted) throw std::logic_error("the effects that work in linear light must stand together");
       table.push_back(row_of(linear ? colorspace::kToSrgb : colorspace::kToLinear, nullptr));
+      converted = linear;
       linear = effect->linear_light;
     }
     for (const PassRow& row : effect->passes) table.push_back(row_of(row, effect));

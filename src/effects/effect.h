@@ -40,9 +40,9 @@ class EffectRecord {
   EffectRecord() = default;
   template <typename Record>
   EffectRecord(const Record& record) : size_(sizeof record), type_(&kType<Record>) {  // NOLINT: implicit
-    static_assert(std::is_class_v<Record> && std::is_trivially_copyable_v<Record> &&
-                      sizeof(Record) <= kMaxBytes,
-                  "a record is a struct of floats");
+    static_assert(
+        std::is_class_v<Record> && std::is_trivially_copyable_v<Record> && sizeof(Record) <= kMaxBytes,
+        "a record is a struct of floats");
     std::memcpy(bytes_.data(), &record, sizeof record);
   }
 
@@ -147,11 +147,11 @@ struct PassRow {
   std::string_view name;
   const EffectFunction* function = nullptr;  // null: one axis of the effect's blur
   Axis blur_axis = Axis::Horizontal;
-  ImageRole source = ImageRole::Current;       // Current, or the half-size image a blur step reads
-  ImageRole target = ImageRole::Next;          // Next, a half-size image, or Output
-  std::array<ImageRole, 2> inputs{};           // further textures, in the order the effect takes them
-  RecordMaker record;                          // made only by the rows that need one
-  bool per_frame = false;                      // the record follows the frame counter
+  ImageRole source = ImageRole::Current;         // Current, or the half-size image a blur step reads
+  ImageRole target = ImageRole::Next;            // Next, a half-size image, or Output
+  std::array<ImageRole, 2> inputs{};             // further textures, in the order the effect takes them
+  RecordMaker record;                            // made only by the rows that need one
+  bool per_frame = false;                        // the record follows the frame counter
   bool (*runs)(const Params& params) = nullptr;  // null: whenever its effect runs
 
   // The row with its result rendered into `image`, with further textures, rewritten
@@ -179,7 +179,8 @@ struct PassRow {
 };
 
 // A pass of an effect function, from the current image into the next one.
-constexpr PassRow function_pass(std::string_view name, const EffectFunction& function, RecordMaker record = {}) {
+constexpr PassRow function_pass(std::string_view name, const EffectFunction& function,
+                                RecordMaker record = {}) {
   PassRow row;
   row.name = name;
   row.function = &function;
@@ -216,8 +217,8 @@ struct Rows {
 
 // The descriptor of an effect, one per module.
 struct Effect {
-  std::string_view name;   // as the settings table and user interfaces name it
-  std::string_view group;  // where user interfaces list its settings
+  std::string_view name;                            // as the settings table and user interfaces name it
+  std::string_view group;                           // where user interfaces list its settings
   bool (*enabled)(const Params& params) = nullptr;  // null: it always runs
   Rows<Setting> settings;
   const Setting* off = nullptr;  // the switch that turns it off, one of its settings

@@ -71,7 +71,8 @@ std::string compiled_call(const ColorParams& r) {
   const bool tone = r.contrast != 1.0f || r.brightness != 0.0f || r.liftR != 0.0f || r.liftG != 0.0f ||
                     r.liftB != 0.0f || r.saturation != 1.0f || r.tint != 0.0f;
   return std::string("grade({c}, {p}, ") + wgsl_bool(r.gamma != 1.0f) + ", " + wgsl_bool(tone) + ", " +
-         wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " + wgsl_bool(r.bleachBypass > 0.0f) + ")";
+         wgsl_bool(!(std::fabs(r.whiteBalance - 6500.0f) < 1.0f)) + ", " + wgsl_bool(r.bleachBypass > 0.0f) +
+         ")";
 }
 
 constexpr PassRow kPasses[] = {function_pass("grade", kFunction, record_of<color_params>())};

@@ -12,7 +12,6 @@ namespace vesko::halation {
 // -0 and NaN all leave it off).
 bool enabled(const Params& p) { return !p.flag(kOff) && p.num(kAmount) > 0; }
 
-
 ThresholdParams threshold_params(const Params&, const FrameInfo&) {
   const RenderConstants& rc = render_constants();
   ThresholdParams r;

@@ -6,7 +6,8 @@ namespace vesko::output {
 namespace {
 
 constexpr PassRow kPasses[] = {
-    function_pass("output", grade::kFunction, record_of<grade::neutral_color_params>()).into(ImageRole::Output)};
+    function_pass("output", grade::kFunction, record_of<grade::neutral_color_params>())
+        .into(ImageRole::Output)};
 
 }  // namespace
 

@@ -23,8 +23,9 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, const std::vector<Binding>
       case BindingKind::StorageReadWrite: e.buffer.type = WGPUBufferBindingType_Storage; break;
       case BindingKind::TexelsRead:
       case BindingKind::TexelsWrite:
-        e.storageTexture.access = bindings[i].kind == BindingKind::TexelsRead ? WGPUStorageTextureAccess_ReadOnly
-                                                                              : WGPUStorageTextureAccess_WriteOnly;
+        e.storageTexture.access = bindings[i].kind == BindingKind::TexelsRead
+                                      ? WGPUStorageTextureAccess_ReadOnly
+                                      : WGPUStorageTextureAccess_WriteOnly;
         e.storageTexture.format = WGPUTextureFormat_RGBA16Float;
         e.storageTexture.viewDimension = WGPUTextureViewDimension_2D;
         break;

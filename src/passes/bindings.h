@@ -26,10 +26,10 @@ enum class BindingRole {
   Source,        // the pass's source: its image, or the input frame's packed texels
   SourceTexels,  // the source image's storage view, for single-texel reads
   Sampler,
-  Input,         // a further texture of the pass's effect `effect`: its `input`th
-  Record,        // the uniform record of the effect `effect` (of a step: its own)
-  FrameValue,    // the frame value of the effect `effect`, in place of its record
-  Target,        // what a compute step writes
+  Input,       // a further texture of the pass's effect `effect`: its `input`th
+  Record,      // the uniform record of the effect `effect` (of a step: its own)
+  FrameValue,  // the frame value of the effect `effect`, in place of its record
+  Target,      // what a compute step writes
 };
 
 struct Binding {
@@ -61,8 +61,8 @@ struct BoundResource {
 gpu::BindGroup create_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
                                  const std::vector<BoundResource>& resources);
 template <typename Bound>
-gpu::BindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout, const std::vector<Binding>& bindings,
-                               Bound bound) {
+gpu::BindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
+                               const std::vector<Binding>& bindings, Bound bound) {
   std::vector<BoundResource> resources;
   for (const Binding& binding : bindings) resources.push_back(bound(binding));
   return create_bind_group(device, layout, resources);

@@ -28,8 +28,8 @@ class BlurStep {
  public:
   // `source` and `target` are rgba16float images of `size`, the target a storage one;
   // `program` is the compiled program of blur_step_shader.
-  BlurStep(WGPUDevice device, WGPUQueue queue, const ComputeProgram& program, Axis axis, WGPUTextureView source,
-           WGPUTextureView target, Extent size);
+  BlurStep(WGPUDevice device, WGPUQueue queue, const ComputeProgram& program, Axis axis,
+           WGPUTextureView source, WGPUTextureView target, Extent size);
 
   void record(WGPUCommandEncoder encoder) const;
 

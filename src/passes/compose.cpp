@@ -58,7 +58,8 @@ Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSour
       const size_t index = out.bindings.size();
       const std::string name = "t" + std::to_string(index);
       bindings += binding_line(index, " " + name + (s.volume ? ": texture_3d<f32>" : ": texture_2d<f32>"));
-      out.bindings.push_back({s.volume ? BindingKind::Texture3d : BindingKind::Texture2d, BindingRole::Input, i, t});
+      out.bindings.push_back(
+          {s.volume ? BindingKind::Texture3d : BindingKind::Texture2d, BindingRole::Input, i, t});
       replace_all(call, "{t" + std::to_string(t) + "}", name);
     }
     if (effects[i].reads_frame_value) {

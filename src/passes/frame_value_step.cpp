@@ -23,16 +23,18 @@ Shader frame_value_shader(const EffectFunction& function) {
   w += "\n@group(0) @binding(0) var<uniform> record: " + std::string(function.record_type) + ";\n";
   w += "@group(0) @binding(1) var<storage, read_write> value: " + std::string(v.type) + ";\n\n";
   w += "@compute @workgroup_size(1)\nfn main() {\n  value = " + std::string(v.make) + "(record);\n}\n";
-  return {w, {{BindingKind::Uniform, BindingRole::Record}, {BindingKind::StorageReadWrite, BindingRole::Target}}};
+  return {
+      w, {{BindingKind::Uniform, BindingRole::Record}, {BindingKind::StorageReadWrite, BindingRole::Target}}};
 }
 
 FrameValueStep::FrameValueStep(WGPUDevice device, const EffectFunction& function, WGPUBuffer record,
                                PipelineBatch& batch) {
   request_program(batch, &program_, device, frame_value_shader(function), "frame-value");
   value_ = create_buffer(device, "frame-value", kValueBytes, WGPUBufferUsage_Storage);
-  bind_group_ = make_bind_group(device, program_.layout.get(), program_.shader.bindings, [&](const Binding& b) {
-    return BoundResource{nullptr, nullptr, b.role == BindingRole::Record ? record : value_.get()};
-  });
+  bind_group_ =
+      make_bind_group(device, program_.layout.get(), program_.shader.bindings, [&](const Binding& b) {
+        return BoundResource{nullptr, nullptr, b.role == BindingRole::Record ? record : value_.get()};
+      });
 }
 
 void FrameValueStep::record(WGPUCommandEncoder encoder) const {

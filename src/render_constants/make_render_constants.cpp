@@ -37,22 +37,19 @@ std::string source_of(const RenderConstants& c) {
   for (const auto& [name, hue] : c.fadeColorHues) {
     hues += (hues.empty() ? "{" : ", {") + vesko::json::quoted(name) + ", " + literal(hue) + "}";
   }
-  return "// Generated from render.json by make_render_constants.cpp; edit those instead.\n"
-         "#include \"render_constants/render_constants.h\"\n\n"
-         "namespace vesko {\n\n"
-         "const RenderConstants& render_constants() {\n"
-         "  static const RenderConstants constants{\n"
-         "      " + list(c.halationThreshold) + ",\n"
-         "      " + literal(c.blurSigmaFactor) + ",\n"
-         "      " + list(c.halationChannelSigma) + ",\n"
-         "      {{" + list(c.halationPsf[0]) + ", " + list(c.halationPsf[1]) + "}},\n"
-         "      " + literal(c.halationRing) + ",\n"
-         "      " + literal(c.referenceHeight) + ",\n"
-         "      {" + hues + "},\n"
-         "      " + literal(c.fadeTintStrength) + "};\n"
-         "  return constants;\n"
-         "}\n\n"
-         "}  // namespace vesko\n";
+  std::string out = "// Generated from render.json by make_render_constants.cpp; edit those instead.\n";
+  out += "#include \"render_constants/render_constants.h\"\n\nnamespace vesko {\n\n";
+  out += "const RenderConstants& render_constants() {\n  static const RenderConstants constants{\n";
+  out += "      " + list(c.halationThreshold) + ",\n";
+  out += "      " + literal(c.blurSigmaFactor) + ",\n";
+  out += "      " + list(c.halationChannelSigma) + ",\n";
+  out += "      {{" + list(c.halationPsf[0]) + ", " + list(c.halationPsf[1]) + "}},\n";
+  out += "      " + literal(c.halationRing) + ",\n";
+  out += "      " + literal(c.referenceHeight) + ",\n";
+  out += "      {" + hues + "},\n";
+  out += "      " + literal(c.fadeTintStrength) + "};\n";
+  out += "  return constants;\n}\n\n}  // namespace vesko\n";
+  return out;
 }
 
 }  // namespace

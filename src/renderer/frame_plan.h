@@ -4,8 +4,8 @@
 // Kept apart from recording so the chain can be checked without a GPU.
 #include <vector>
 
-#include "params/params.h"
 #include "effects/chain.h"
+#include "params/params.h"
 
 namespace vesko {
 

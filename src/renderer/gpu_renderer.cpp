@@ -175,8 +175,9 @@ void GpuRenderer::create_passes() {
     if (blur_of[i]) {
       // A blur works on the half-size images, one axis per step.
       EncodedPass pass;
-      pass.blur = std::make_unique<BlurStep>(device, gpu_.queue.get(), *blur_of[i], g.passes.front()->blur_axis,
-                                             view(g.source), view(g.target), size_of(g.target));
+      pass.blur =
+          std::make_unique<BlurStep>(device, gpu_.queue.get(), *blur_of[i], g.passes.front()->blur_axis,
+                                     view(g.source), view(g.target), size_of(g.target));
       encoded_.push_back(std::move(pass));
     } else {
       encoded_.push_back(fragment_pass(g, *fragment_of[i], std::move(values_of[i])));
@@ -196,10 +197,10 @@ bool GpuRenderer::reads_frame_value(const GpuPass& g, Pass pass) const {
 GpuRenderer::ValueSteps GpuRenderer::request_value_steps(const GpuPass& g, PipelineBatch& batch) {
   ValueSteps steps;
   for (Pass pass : g.passes) {
-    steps.push_back(reads_frame_value(g, pass) ? std::make_unique<FrameValueStep>(gpu_.device.get(),
-                                                                                   *pass->function,
-                                                                                   uniforms_.at(pass).get(), batch)
-                                               : nullptr);
+    steps.push_back(reads_frame_value(g, pass)
+                        ? std::make_unique<FrameValueStep>(gpu_.device.get(), *pass->function,
+                                                           uniforms_.at(pass).get(), batch)
+                        : nullptr);
   }
   return steps;
 }
@@ -219,29 +220,32 @@ const RenderProgram& GpuRenderer::request_fragment_program(const GpuPass& g, Pip
   const Extent source = size_of(g.source);
   const WGPUTextureFormat format =
       g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
-  return programs_.fragment(gpu_.device.get(), vertex_.get(),
-                            compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_}),
-                            format, g.adds_onto_target, batch);
+  return programs_.fragment(
+      gpu_.device.get(), vertex_.get(),
+      compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_}), format,
+      g.adds_onto_target, batch);
 }
 
 // The objects a fragment pass binds, by the roles its composed shader gives them.
 GpuRenderer::EncodedPass GpuRenderer::fragment_pass(const GpuPass& g, const RenderProgram& program,
                                                     ValueSteps values) {
   EncodedPass out;
-  out.bind_group = make_bind_group(gpu_.device.get(), program.layout.get(), program.shader.bindings, [&](const Binding& b) {
-    switch (b.role) {
-      case BindingRole::Source:
-        return g.source == Texture::Src ? BoundResource{nullptr, nullptr, frame_buffer_.get()}
-                                        : BoundResource{view(g.source)};
-      case BindingRole::SourceTexels: return BoundResource{view(g.source)};
-      case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
-      case BindingRole::Input: return BoundResource{view(g.inputs.at(b.effect).at(b.input))};
-      case BindingRole::Record: return BoundResource{nullptr, nullptr, uniforms_.at(g.passes.at(b.effect)).get()};
-      case BindingRole::FrameValue: return BoundResource{nullptr, nullptr, values.at(b.effect)->value()};
-      case BindingRole::Target: break;
-    }
-    throw std::logic_error("a fragment pass binds no target");
-  });
+  out.bind_group = make_bind_group(
+      gpu_.device.get(), program.layout.get(), program.shader.bindings, [&](const Binding& b) {
+        switch (b.role) {
+          case BindingRole::Source:
+            return g.source == Texture::Src ? BoundResource{nullptr, nullptr, frame_buffer_.get()}
+                                            : BoundResource{view(g.source)};
+          case BindingRole::SourceTexels: return BoundResource{view(g.source)};
+          case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
+          case BindingRole::Input: return BoundResource{view(g.inputs.at(b.effect).at(b.input))};
+          case BindingRole::Record:
+            return BoundResource{nullptr, nullptr, uniforms_.at(g.passes.at(b.effect)).get()};
+          case BindingRole::FrameValue: return BoundResource{nullptr, nullptr, values.at(b.effect)->value()};
+          case BindingRole::Target: break;
+        }
+        throw std::logic_error("a fragment pass binds no target");
+      });
   out.pipeline = program.pipeline.get();
   out.target = view(g.target);
   out.adds = g.adds_onto_target;

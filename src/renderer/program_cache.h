@@ -34,7 +34,7 @@ class ProgramCache {
 
  private:
   std::unordered_map<std::string, std::unique_ptr<RenderProgram>> fragments_;  // by shader, format, blending
-  std::unordered_map<std::string, std::unique_ptr<ComputeProgram>> blurs_;      // by shader
+  std::unordered_map<std::string, std::unique_ptr<ComputeProgram>> blurs_;     // by shader
 };
 
 }  // namespace vesko

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gpu/cpu_model.h"
 #include "effects/effect.h"
+#include "gpu/cpu_model.h"
 
 namespace vesko::model {
 

@@ -37,7 +37,8 @@ GpuDevice device_or_fail() {
 
 // The pass-through shader and its bindings.
 Shader passthrough(std::string wgsl = std::string(kPassthroughFragment)) {
-  return {std::move(wgsl), {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
+  return {std::move(wgsl),
+          {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
 }
 
 TEST(PipelineBatch, EveryPipelineAskedForLandsInItsSlot) {

@@ -120,7 +120,8 @@ EffectRecord record(std::string_view pass, const Params& p, const FrameInfo& f) 
   if (pass == "output") return grade_record(Params(json::Object{{"no-color-settings", json::Value(true)}}));
   if (pass == "to-linear") return colorspace::ColorspaceParams{0.0f};
   if (pass == "to-srgb") return colorspace::ColorspaceParams{1.0f};
-  if (pass == "halation-threshold") return halation::ThresholdParams{rc.halationThreshold[0], rc.halationThreshold[1]};
+  if (pass == "halation-threshold")
+    return halation::ThresholdParams{rc.halationThreshold[0], rc.halationThreshold[1]};
   if (pass == "halation-blur-h" || pass == "halation-blur-v") return halation_blur_record(p, f);
   if (pass == "halation-combine") return halation::CombineParams{p.num(halation::kAmount), rc.halationRing};
   if (pass == "aberration") return aberration::AberrationParams{0.02f * p.num(aberration::kAmount)};
@@ -138,8 +139,9 @@ EffectRecord record(std::string_view pass, const Params& p, const FrameInfo& f) 
   }
   if (pass == "color-wheels") {
     using namespace color_wheels;
-    return ColorWheelsParams{p.num(kLiftR),  p.num(kLiftG), p.num(kLiftB), 0, p.num(kGammaR), p.num(kGammaG),
-                             p.num(kGammaB), 0,             p.num(kGainR), p.num(kGainG),  p.num(kGainB),  0};
+    return ColorWheelsParams{p.num(kLiftR),  p.num(kLiftG),  p.num(kLiftB),  0,
+                             p.num(kGammaR), p.num(kGammaG), p.num(kGammaB), 0,
+                             p.num(kGainR),  p.num(kGainG),  p.num(kGainB),  0};
   }
   if (pass == "split-tone") return split_tone_record(p);
   if (pass == "camera-shake") return shake_record(p, f);

@@ -114,9 +114,8 @@ TEST(BlurStep, SigmaOneSpreadsAnImpulseOverSevenTaps) {
                                                          1.0f};
     }
     EXPECT_TRUE(images_near(out, want, kHalfTarget));
-    EXPECT_TRUE(images_near(out, model::render(w, h, [&](Vec2 uv) {
-                              return model::gaussian_blur(src, uv, 1.0f, axis);
-                            })));
+    EXPECT_TRUE(images_near(
+        out, model::render(w, h, [&](Vec2 uv) { return model::gaussian_blur(src, uv, 1.0f, axis); })));
   }
 }
 
@@ -191,7 +190,8 @@ TEST(HalationBlurStep, BrightTexelSpreadsWidestInRedNarrowestInBlue) {
 // ---- the halation's combine -----------------------------------------------------------
 
 Image combine(const Image& base, const Image& scatter, const Image& core, const CombineParams& record) {
-  return gpu_pass(function_named("halation_combine"), {{&base}, {&scatter}, {&core}}, rec(record), base.w, base.h);
+  return gpu_pass(function_named("halation_combine"), {{&base}, {&scatter}, {&core}}, rec(record), base.w,
+                  base.h);
 }
 
 TEST(HalationCombineShader, AddsTheRingWithoutClamping) {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "effects/chain.h"
 #include "gpu/cpu_model.h"
 #include "gpu/shader_rig.h"
-#include "effects/chain.h"
 
 namespace vesko::testing {
 

@@ -25,15 +25,16 @@ using vignette::VignetteParams;
 
 TEST(AberrationShader, ZeroOffsetIsIdentity) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(function_named("aberration"), src, rec(AberrationParams{0, 0, 0, 0})), opaque(src),
-                          {1e-6f, 1e-6f}));
+  EXPECT_TRUE(images_near(gpu_pass(function_named("aberration"), src, rec(AberrationParams{0, 0, 0, 0})),
+                          opaque(src), {1e-6f, 1e-6f}));
 }
 
 TEST(AberrationShader, CentreStaysAndFullOffsetPinsBlueToTheCentre) {
   const Image src = gradient(9, 7);
   for (float offset : {0.2f, -0.1f, 1.0f}) {
     SCOPED_TRACE(offset);
-    const Rgba centre = gpu_pass(function_named("aberration"), src, rec(AberrationParams{offset, 0, 0, 0})).at(4, 3);
+    const Rgba centre =
+        gpu_pass(function_named("aberration"), src, rec(AberrationParams{offset, 0, 0, 0})).at(4, 3);
     EXPECT_NEAR(centre.r, src.at(4, 3).r, 1e-6f);
     EXPECT_NEAR(centre.g, src.at(4, 3).g, 1e-6f);
     EXPECT_NEAR(centre.b, src.at(4, 3).b, 1e-6f);
@@ -204,8 +205,9 @@ TEST(VignetteShader, AspectScalesTheVerticalDistance) {
 
 TEST(CameraShakeShader, AmplitudeZeroIsIdentityIncludingAlpha) {
   const Image src = gradient(9, 7);
-  EXPECT_TRUE(images_near(gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{0.0f, 60.0f, 78.0f, 17.0f})),
-                          src, {1e-6f, 1e-6f}));
+  EXPECT_TRUE(
+      images_near(gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{0.0f, 60.0f, 78.0f, 17.0f})),
+                  src, {1e-6f, 1e-6f}));
 }
 
 TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
@@ -213,7 +215,8 @@ TEST(CameraShakeShader, FrameZeroMovesVerticallyBySinOfOnePointThree) {
   // each row shows the row below it, the last row repeats, alpha comes along.
   const Image src = gradient(6, 8);
   const float amplitude = (1.0f / 8.0f) / std::sin(1.3f);
-  const Image out = gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{amplitude, 60.0f, 78.0f, 0.0f}));
+  const Image out =
+      gpu_pass(function_named("camera_shake"), src, rec(ShakeParams{amplitude, 60.0f, 78.0f, 0.0f}));
   Image want(6, 8);
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 6; ++x) want.at(x, y) = src.at(x, std::min(y + 1, 7u));

@@ -27,8 +27,8 @@
 #include "effects/split_tone.h"
 #include "effects/vignette.h"
 #include "gpu/effect_models.h"
-#include "gpu/record_models.h"
 #include "gpu/probe_images.h"
+#include "gpu/record_models.h"
 #include "gpu/shader_compare.h"
 #include "passes/blur_step.h"
 #include "support/params_from.h"
@@ -74,7 +74,8 @@ std::string test_name(const ModelCase& c) { return std::string(c.effect) + "_" +
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << test_name(c); }
 
 // The records of the pass `pass` (as the pass table names it) for these settings.
-RowRecord from_settings(std::string_view pass, std::string_view settings, const FrameInfo& frame = {1, 1, 1}) {
+RowRecord from_settings(std::string_view pass, std::string_view settings,
+                        const FrameInfo& frame = {1, 1, 1}) {
   const Params params = params_from(settings);
   for (const PassInfo& row : pass_table()) {
     if (row.name == pass) return {pass_record(&row, params, frame), model::record(pass, params, frame)};
@@ -174,8 +175,8 @@ std::vector<ModelCase> model_cases() {
               neutral,
               {{&ColorParams::liftR, 0.05f}, {&ColorParams::liftG, -0.03f}, {&ColorParams::liftB, 0.1f}})),
           4, 3, grade_tol),
-      row("grade", "saturation_1_6", {in_range},
-          rec(with(neutral, {{&ColorParams::saturation, 1.6f}})), 4, 3, grade_tol),
+      row("grade", "saturation_1_6", {in_range}, rec(with(neutral, {{&ColorParams::saturation, 1.6f}})), 4, 3,
+          grade_tol),
       row("grade", "white_balance_3200K", {in_range},
           rec(with(neutral, {{&ColorParams::whiteBalance, 3200.0f}})), 4, 3, grade_tol),
       row("grade", "white_balance_9000K", {in_range},
@@ -184,46 +185,55 @@ std::vector<ModelCase> model_cases() {
           rec(with(neutral, {{&ColorParams::whiteBalance, 6501.0f}})), 4, 3, grade_tol),
       row("grade", "white_balance_1500K", {in_range},
           rec(with(neutral, {{&ColorParams::whiteBalance, 1500.0f}})), 4, 3, grade_tol),
-      row("grade", "tint_minus_0_7", {in_range}, rec(with(neutral, {{&ColorParams::tint, -0.7f}})), 4,
-          3, grade_tol),
-      row("grade", "bleach_0_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 0.5f}})),
-          4, 3, grade_tol),
+      row("grade", "tint_minus_0_7", {in_range}, rec(with(neutral, {{&ColorParams::tint, -0.7f}})), 4, 3,
+          grade_tol),
+      row("grade", "bleach_0_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 0.5f}})), 4, 3,
+          grade_tol),
       // The bleach mix factor is not clamped.
-      row("grade", "bleach_1_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})),
-          4, 3, grade_tol),
+      row("grade", "bleach_1_5", {in_range}, rec(with(neutral, {{&ColorParams::bleachBypass, 1.5f}})), 4, 3,
+          grade_tol),
       // Just off the identities: the specialised shader may leave out exact ones only.
       row("grade", "gamma_0_98", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 0.98f}})), 4, 3,
           grade_tol),
       row("grade", "gamma_1_05", {in_range}, rec(with(neutral, {{&ColorParams::gamma, 1.05f}})), 4, 3,
           grade_tol),
-      row("grade", "contrast_1_02", {in_range}, rec(with(neutral, {{&ColorParams::contrast, 1.02f}})),
+      row("grade", "contrast_1_02", {in_range}, rec(with(neutral, {{&ColorParams::contrast, 1.02f}})), 4, 3,
+          grade_tol),
+      row("grade", "fade_warm_from_settings", {in_range},
+          from_settings("grade", R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
+                                           "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"),
           4, 3, grade_tol),
-      row("grade", "fade_warm_from_settings", {in_range}, from_settings("grade", R"({"fade": 0.3, "fade-color": "warm", "contrast": 1.1, "exposure": 0.5,
-                                           "subtractive-sat": 0.9, "richness": 1.2, "highlights": 0.4})"), 4, 3, grade_tol),
-      row("grade", "all_settings", {in_range}, from_settings("grade", R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
-              "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"), 4, 3, grade_tol),
+      row("grade", "all_settings", {in_range},
+          from_settings("grade", R"({"fade": 0.1, "fade-color": "teal", "contrast": 0.8, "exposure": -0.4,
+              "highlights": -0.6, "white-balance": 4300, "tint": 35, "bleach-bypass": 0.4})"),
+          4, 3, grade_tol),
 
       row("split_tone", "from_settings", {lightness_ramp},
-          from_settings("split-tone", R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
+          from_settings(
+              "split-tone",
+              R"({"split-tone-amount": 0.8, "split-tone-shadow-hue": 200, "split-tone-highlight-hue": 40,
                   "split-tone-pivot": 0.5, "split-tone-highlight-strength": 0.7})"),
           8, 4, tol),
       row("split_tone", "protect_neutrals", {lightness_ramp},
-          from_settings("split-tone", R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
+          from_settings(
+              "split-tone",
+              R"({"split-tone-amount": 0.6, "split-tone-shadow-hue": 120, "split-tone-highlight-hue": 300,
                   "split-tone-protect-neutrals": true})"),
           8, 4, tol),
       row("split_tone", "distinct_offsets", {lightness_ramp}, rec(distinct_offsets), 8, 4, tol),
 
       row("color_wheels", "distinct_per_channel", {wide},
           rec(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 0.8f, 1.2f, 2.0f, 0, 1.1f, 0.9f, 1.3f,
-                                                0}),
+                                              0}),
           4, 3, {2e-4f, 2e-3f}),
       // Gammas of exactly 1: the wheels are compiled without the power.
       row("color_wheels", "lift_and_gain_only", {wide},
           rec(color_wheels::ColorWheelsParams{0.1f, -0.05f, 0.2f, 0, 1.0f, 1.0f, 1.0f, 0, 1.1f, 0.9f, 1.3f,
-                                                0}),
+                                              0}),
           4, 3, {2e-4f, 2e-3f}),
       row("color_wheels", "from_settings", {wide},
-          from_settings("color-wheels", R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
+          from_settings("color-wheels",
+                        R"({"lift-r": -0.02, "lift-g": 0.04, "lift-b": 0.07, "gamma-r": 1.3, "gamma-g": 0.7,
                   "gamma-b": 1.05, "gain-r": 0.85, "gain-g": 1.2, "gain-b": 1.0})"),
           4, 3, {2e-4f, 2e-3f}),
 
@@ -235,14 +245,15 @@ std::vector<ModelCase> model_cases() {
       // Between the lattice points.
       row("lut", "curved_lattice", {wide}, {}, 4, 3, tol, curved),
 
-      row("halation_threshold", "render_constants", {threshold_ramp}, from_settings("halation-threshold", "{}"), 8, 4, tol),
+      row("halation_threshold", "render_constants", {threshold_ramp},
+          from_settings("halation-threshold", "{}"), 8, 4, tol),
       row("halation_threshold", "low_0_2_high_0_9", {threshold_ramp},
           rec(halation::ThresholdParams{0.2f, 0.9f, 0, 0}), 8, 4, tol),
 
       blur_row(bloom::kEffect, "horizontal_sigma_1_5", blur_probe, rec(BlurParams{1.5f}), Axis::Horizontal,
                tol),
-      blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe, from_settings("bloom-blur-v", R"({"bloom-radius": 300})", {18, 14, 1}), Axis::Vertical,
-               tol),
+      blur_row(bloom::kEffect, "bloom_record_vertical", blur_probe,
+               from_settings("bloom-blur-v", R"({"bloom-radius": 300})", {18, 14, 1}), Axis::Vertical, tol),
       // Each step spans several workgroups, whatever the run length and workgroup size:
       // whole runs along the axis (a run stride one short leaves texels unwritten), and
       // a last run of one texel along the shorter side of a portrait or landscape image
@@ -262,11 +273,12 @@ std::vector<ModelCase> model_cases() {
       blur_row(halation::kEffect, "custom_horizontal", wide_gradient,
                rec(halation::ScatterBlurParams{{0.6f, 1.1f, 0.3f}, {0.5f, 0.4f}, {1.5f, 0.6f}}),
                Axis::Horizontal, tol),
-      blur_row(halation::kEffect, "halation_record_vertical", tall, from_settings("halation-blur-v", R"({"halation-radius": 360})", {42, 6, 1}), Axis::Vertical,
+      blur_row(halation::kEffect, "halation_record_vertical", tall,
+               from_settings("halation-blur-v", R"({"halation-radius": 360})", {42, 6, 1}), Axis::Vertical,
                tol),
 
-      row("halation_combine", "half_size_scatter_and_core", {base, half_scatter, half_core}, from_settings("halation-combine", R"({"halation-amount": 0.4})"), 8, 6,
-          tol),
+      row("halation_combine", "half_size_scatter_and_core", {base, half_scatter, half_core},
+          from_settings("halation-combine", R"({"halation-amount": 0.4})"), 8, 6, tol),
 
       row("bloom_blend", "opacity_0_7", {base, overlay}, rec(BlendParams{0.7f}), 8, 6, tol),
       row("bloom_blend", "opacity_above_1", {base, overlay}, rec(BlendParams{1.6f}), 8, 6, tol),
@@ -285,14 +297,13 @@ std::vector<ModelCase> model_cases() {
           rec(GrainParams{size_irrational, 0.3f, 1000.0f, 1600.0f}), 16, 8, tol),
       row("grain", "time_0_colour_noise_full", {ramp(16, 16)},
           rec(GrainParams{size_irrational, 1.0f, 0.0f, 3200.0f}), 16, 16, tol),
-      row("grain", "time_1000_mono", {ramp(8, 16)},
-          rec(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}), 8, 16, tol),
+      row("grain", "time_1000_mono", {ramp(8, 16)}, rec(GrainParams{size_irrational, 0.0f, 1000.0f, 800.0f}),
+          8, 16, tol),
 
       row("vignette", "from_settings", {gradient(9, 7)},
-          from_settings("vignette", R"({"vignette-amount": 0.6, "vignette-size": 0.3})"),
-          9, 7, tol),
-      row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, rec(VignetteParams{1.2f, 0.75f, 0, 0}), 9,
-          7, tol),
+          from_settings("vignette", R"({"vignette-amount": 0.6, "vignette-size": 0.3})"), 9, 7, tol),
+      row("vignette", "angle_1_2_aspect_0_75", {gradient(9, 7)}, rec(VignetteParams{1.2f, 0.75f, 0, 0}), 9, 7,
+          tol),
       row("vignette", "angle_2_5_aspect_1_5", {gradient(9, 7)}, rec(VignetteParams{2.5f, 1.5f, 0, 0}), 9, 7,
           tol),
 
@@ -329,8 +340,8 @@ TEST_P(ShaderModel, MatchesTheCpuModel) {
   }
   std::vector<Input> sources;
   for (const Image& image : c.sources) sources.push_back({&image});
-  const Image got = gpu_pass(function_named(c.effect), sources, record, c.w, c.h, WGPUTextureFormat_RGBA32Float,
-                             c.lattice.empty() ? nullptr : &c.lattice);
+  const Image got = gpu_pass(function_named(c.effect), sources, record, c.w, c.h,
+                             WGPUTextureFormat_RGBA32Float, c.lattice.empty() ? nullptr : &c.lattice);
   EXPECT_TRUE(images_near(got, model::run_effect(c.effect, in, c.w, c.h), c.tol));
 }
 

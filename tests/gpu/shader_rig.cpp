@@ -125,15 +125,16 @@ std::vector<uint8_t> ShaderRig::draw(Shader shader, const std::vector<WGPUTextur
   std::vector<gpu::TextureView> views;
   for (WGPUTexture t : sources) views.push_back(create_view(t));
   if (lut) views.push_back(create_view(lut, /*volume=*/true));
-  gpu::BindGroup bind_group = make_bind_group(dev, program.layout.get(), program.shader.bindings, [&](const Binding& b) {
-    switch (b.role) {
-      case BindingRole::Source: return BoundResource{views.at(0).get()};
-      case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
-      case BindingRole::Input: return BoundResource{views.at(1 + static_cast<size_t>(b.input)).get()};
-      case BindingRole::Record: return BoundResource{nullptr, nullptr, uniform.get()};
-      default: throw std::logic_error("the rig binds no texel view, frame value or target");
-    }
-  });
+  gpu::BindGroup bind_group =
+      make_bind_group(dev, program.layout.get(), program.shader.bindings, [&](const Binding& b) {
+        switch (b.role) {
+          case BindingRole::Source: return BoundResource{views.at(0).get()};
+          case BindingRole::Sampler: return BoundResource{nullptr, sampler_.get()};
+          case BindingRole::Input: return BoundResource{views.at(1 + static_cast<size_t>(b.input)).get()};
+          case BindingRole::Record: return BoundResource{nullptr, nullptr, uniform.get()};
+          default: throw std::logic_error("the rig binds no texel view, frame value or target");
+        }
+      });
 
   gpu::Texture target =
       create_texture(dev, {nullptr, width, height, 1, WGPUTextureDimension_2D, target_format,
@@ -169,8 +170,8 @@ FloatImage ShaderRig::run(const EffectFunction& function, const std::vector<Sour
   Shader shader =
       compose_shader({{&function, function.call_with(record)}},
                      {same_size ? FirstRead::SameTexel : FirstRead::Filtered, first.width, first.height});
-  const std::vector<uint8_t> data =
-      draw(std::move(shader), raw, lut.get(), record_bytes(record), width, height, target_format, bytes ? 4 : 16);
+  const std::vector<uint8_t> data = draw(std::move(shader), raw, lut.get(), record_bytes(record), width,
+                                         height, target_format, bytes ? 4 : 16);
   FloatImage out{width, height, std::vector<float>(size_t(width) * height * 4)};
   if (bytes) {
     for (size_t i = 0; i < out.rgba.size(); ++i) out.rgba[i] = float(data[i]) / 255.0f;
@@ -196,15 +197,17 @@ gpu::Texture upload_bytes(WGPUDevice device, WGPUQueue queue, const std::vector<
 std::vector<uint8_t> ShaderRig::run_bytes(const EffectFunction& function, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height, const EffectRecord& record) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  return draw(compose_shader({{&function, function.call_with(record)}}, {FirstRead::SameTexel, width, height}),
-              {source.get()}, nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
+  return draw(
+      compose_shader({{&function, function.call_with(record)}}, {FirstRead::SameTexel, width, height}),
+      {source.get()}, nullptr, record_bytes(record), width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 
 std::vector<uint8_t> ShaderRig::run_bytes(std::string_view fragment, const std::vector<uint8_t>& rgba,
                                           uint32_t width, uint32_t height) {
   gpu::Texture source = upload_bytes(device(), gpu_.queue.get(), rgba, width, height);
-  Shader shader{std::string(fragment),
-                {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
+  Shader shader{
+      std::string(fragment),
+      {{BindingKind::Texture2d, BindingRole::Source}, {BindingKind::Sampler, BindingRole::Sampler}}};
   return draw(std::move(shader), {source.get()}, nullptr, {}, width, height, WGPUTextureFormat_RGBA8Unorm, 4);
 }
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/effect.h"
 #include "passes/bindings.h"
 #include "passes/resources.h"
 #include "renderer/gpu_device.h"
-#include "effects/effect.h"
 
 namespace vesko::testing {
 
@@ -68,9 +68,9 @@ class ShaderRig {
  private:
   ShaderRig();
   gpu::Texture upload(const Source& source);
-  std::vector<uint8_t> draw(Shader shader, const std::vector<WGPUTexture>& sources,
-                            WGPUTexture lut, const std::vector<uint8_t>& record, uint32_t width,
-                            uint32_t height, WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
+  std::vector<uint8_t> draw(Shader shader, const std::vector<WGPUTexture>& sources, WGPUTexture lut,
+                            const std::vector<uint8_t>& record, uint32_t width, uint32_t height,
+                            WGPUTextureFormat target_format, uint32_t bytes_per_pixel);
 
   GpuDevice gpu_;
   gpu::Sampler sampler_;

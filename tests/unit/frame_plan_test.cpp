@@ -23,7 +23,8 @@ std::string plan_text(std::string_view settings, bool has_lut = false) {
 
 TEST(FramePlan, DefaultChainHasSixteenPassesInOrder) {
   EXPECT_EQ(plan_text("{}"),
-            "grade to-linear halation-threshold halation-blur-h halation-blur-v halation-combine aberration bloom-copy "
+            "grade to-linear halation-threshold halation-blur-h halation-blur-v halation-combine aberration "
+            "bloom-copy "
             "bloom-blur-h bloom-blur-v bloom-blend grain vignette to-srgb camera-shake output");
   EXPECT_EQ(plan_frame(testing::params_from("{}"), false).size(), 16u);
 }

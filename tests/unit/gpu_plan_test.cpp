@@ -40,10 +40,11 @@ std::string describe(const std::vector<GpuPass>& passes) {
 
 TEST(GpuPlan, DefaultChainJoinsPerPixelEffects) {
   const auto plan = plan_frame(testing::params_from("{}"), false);
-  EXPECT_EQ(describe(map_to_gpu_passes(plan, Fusion::Fused)),
-            "[grade+to-linear src>a] [halation-threshold a>hc] [halation-blur-h hc>hb] [halation-blur-v hb>ha]"
-            " [halation-combine +>a] [aberration a>b] [bloom-copy b>ha] [bloom-blur-h ha>hb]"
-            " [bloom-blur-v hb>ha] [bloom-blend+grain+vignette+to-srgb b>a] [camera-shake+output a>out]");
+  EXPECT_EQ(
+      describe(map_to_gpu_passes(plan, Fusion::Fused)),
+      "[grade+to-linear src>a] [halation-threshold a>hc] [halation-blur-h hc>hb] [halation-blur-v hb>ha]"
+      " [halation-combine +>a] [aberration a>b] [bloom-copy b>ha] [bloom-blur-h ha>hb]"
+      " [bloom-blur-v hb>ha] [bloom-blend+grain+vignette+to-srgb b>a] [camera-shake+output a>out]");
 }
 
 TEST(GpuPlan, OnePassEachKeepsThePingPongOfTheChain) {
