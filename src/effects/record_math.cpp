@@ -30,10 +30,4 @@ Rgb hue_to_rgb(float hue) {
   }
 }
 
-std::string wgsl_float(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return "bitcast<f32>(" + std::to_string(bits) + "u)";
-}
-
 }  // namespace vesko

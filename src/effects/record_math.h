@@ -44,8 +44,6 @@ struct Rgb {
 // A fully saturated, full-value colour of a hue in degrees.
 Rgb hue_to_rgb(float hue);
 
-// A float as WGSL source that reads back as exactly that float.
-std::string wgsl_float(float v);
 inline const char* wgsl_bool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace vesko

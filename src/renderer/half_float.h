@@ -14,7 +14,4 @@ uint16_t float_to_half(float x);
 // saturates instead of overflowing to an infinity. A NaN becomes 0.
 float clamp_to_half_range(float x);
 
-// Exact widening (every half is a float). Signalling NaNs are passed through as such.
-float half_to_float(uint16_t h);
-
 }  // namespace vesko

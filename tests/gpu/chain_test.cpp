@@ -16,6 +16,7 @@
 #include "renderer/frame_plan.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
+#include "support/half_to_float.h"
 #include "support/params_from.h"
 
 namespace vesko {

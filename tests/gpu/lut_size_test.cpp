@@ -8,6 +8,7 @@
 #include "gpu/cpu_model.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
+#include "support/half_to_float.h"
 #include "support/params_from.h"
 
 namespace vesko {

@@ -15,6 +15,7 @@
 #include "gpu/probe_images.h"
 #include "gpu/shader_compare.h"
 #include "renderer/half_float.h"
+#include "support/half_to_float.h"
 #include "support/params_from.h"
 
 namespace vesko::testing {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "renderer/half_float.h"
+#include "support/half_to_float.h"
 
 namespace vesko::testing {
 

@@ -11,6 +11,7 @@
 #include "passes/passes.h"
 #include "renderer/gpu_renderer.h"
 #include "renderer/half_float.h"
+#include "support/half_to_float.h"
 #include "renderer/transfer.h"
 
 namespace vesko::testing {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/half_to_float.h"
+
 namespace {
 
 using vesko::float_to_half;
