@@ -189,7 +189,7 @@ def read_hald(path, ffmpeg="ffmpeg", ffprobe="ffprobe"):
     probe = subprocess.run(
         [ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
          "stream=width,height", "-of", "json", path],
-        capture_output=True, text=True)
+        capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if probe.returncode != 0:
         raise LutError(f"cannot read {path}: {_first_line(probe.stderr)}")
     streams = json.loads(probe.stdout or "{}").get("streams") or []
@@ -202,9 +202,9 @@ def read_hald(path, ffmpeg="ffmpeg", ffprobe="ffprobe"):
             f"{path} is {width}x{height}, not a Hald CLUT: that is a square of L^3 pixels "
             f"a side, L from {MIN_HALD_LEVEL} to {MAX_HALD_LEVEL} (8x8, 27x27, 64x64, ...)")
     decode = subprocess.run(
-        [ffmpeg, "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+        [ffmpeg, "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
          "-pix_fmt", "rgb48le", "-"],
-        capture_output=True)
+        capture_output=True, stdin=subprocess.DEVNULL)
     expected = width * height * 6
     if decode.returncode != 0 or len(decode.stdout) != expected:
         raise LutError(f"cannot decode {path}: "

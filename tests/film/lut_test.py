@@ -197,6 +197,21 @@ class HaldImages(unittest.TestCase):
                                                 f"is {width}x{height}, not a Hald CLUT"):
                         vesko_lut.load(path)
 
+    def test_a_film_started_in_the_background_of_a_terminal_runs_to_its_end(self):
+        # ffmpeg takes keys from a terminal unless told not to; in a background job that
+        # stops it (and the film waiting for it) until the user brings the job forward.
+        with tempfile.TemporaryDirectory() as work:
+            hald, clip = os.path.join(work, "hald.png"), os.path.join(work, "clip.mp4")
+            self.write_identity(hald, 2)
+            support.make_clip(clip, frames=2, audio=False)
+            job = support.BackgroundJob([sys.executable, support.FILM, clip,
+                                         os.path.join(work, "out.mp4"), "--lut", hald],
+                                        dict(os.environ, VESKO_GPU=support.FILTER))
+            try:
+                self.assertEqual(job.status(), 0, job.shown)
+            finally:
+                job.close()
+
 
 class TablesInTheFilter(unittest.TestCase):
     """What the filter renders with imported tables, frame for frame."""

@@ -50,8 +50,11 @@ class Children:
 
     def start(self, name, command, stop_signal=signal.SIGKILL, **kwargs):
         """Starts a child; `stop_signal` is what stop() ends it with (GNU parallel ends
-        its jobs at once on SIGINT, but lets them finish on SIGTERM)."""
+        its jobs at once on SIGINT, but lets them finish on SIGTERM). Its standard input
+        is /dev/null unless given: a child reading the terminal of a run started in the
+        background would stop the run."""
         err = tempfile.TemporaryFile()
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
         proc = subprocess.Popen(command, stderr=err, start_new_session=True, **kwargs)
         self.procs.append((name, proc, err))
         self.stop_signals[proc.pid] = stop_signal

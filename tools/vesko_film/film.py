@@ -95,7 +95,7 @@ def film(args, programs, work):
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
     with atomic_output(args.output, args.overwrite) as target, \
             chunks.chunk_folder(args) as chunk_dir, Children() as children:
-        encoder = ([ffmpeg, "-v", "error"] + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
+        encoder = ([ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
                    + output_options + ["-y", target])
         if chunk_dir:
             # Every chunk is filtered first; only then does the encoder start.
@@ -175,7 +175,7 @@ def preview(args, programs, work):
                             for y in range(clip.height))
     with atomic_output(args.preview, args.overwrite) as target:
         result = subprocess.run(
-            [ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0",
              *image_options(args.preview), "-y", target],
             input=side_by_side, stderr=subprocess.PIPE)
