@@ -197,6 +197,21 @@ class HaldImages(unittest.TestCase):
                                                 f"is {width}x{height}, not a Hald CLUT"):
                         vesko_lut.load(path)
 
+    def test_only_the_image_itself_is_read(self):
+        # A playlist under an image's name, naming another file: ffmpeg left to guess
+        # would open that file and take its picture for the table.
+        with tempfile.TemporaryDirectory() as work:
+            hald = os.path.join(work, "hald.png")
+            self.write_identity(hald, 2)
+            elsewhere = os.path.join(work, "elsewhere.mkv")
+            support.ffmpeg("-i", hald, "-c:v", "ffv1", "-pix_fmt", "rgb48le", elsewhere)
+            playlist = os.path.join(work, "grade.png")
+            with open(playlist, "w") as f:
+                f.write(f"#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n{elsewhere}\n"
+                        "#EXT-X-ENDLIST\n")
+            with self.assertRaisesRegex(vesko_lut.LutError, "grade.png is not a .png image"):
+                vesko_lut.load(playlist)
+
     def test_a_film_started_in_the_background_of_a_terminal_runs_to_its_end(self):
         # ffmpeg takes keys from a terminal unless told not to; in a background job that
         # stops it (and the film waiting for it) until the user brings the job forward.
