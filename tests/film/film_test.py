@@ -320,10 +320,11 @@ class Filming(unittest.TestCase):
                 self.assertEqual(int(video["nb_read_packets"]), 6)
                 self.assertNotIn("side_data_list", video)  # stored upright
 
-    def test_progress_line_on_a_terminal(self):
-        output = os.path.join(self.out, "tty.mp4")
+    def on_terminal(self, *args):
+        """(status, what the terminal showed) of vesko-film with standard error on a
+        terminal."""
         leader, follower = pty.openpty()
-        proc = subprocess.Popen([sys.executable, support.FILM, self.clip, output],
+        proc = subprocess.Popen([sys.executable, support.FILM, *args],
                                 stderr=follower, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL,
                                 env=dict(os.environ, VESKO_GPU=support.FILTER))
@@ -338,8 +339,16 @@ class Filming(unittest.TestCase):
                 break
             shown += data
         os.close(leader)
-        self.assertEqual(proc.wait(), 0, shown)
-        self.assertRegex(shown.decode(), r"\rframe 24/24  [0-9.]+ fps")
+        return proc.wait(), shown.decode()
+
+    def test_progress_line_on_a_terminal(self):
+        status, shown = self.on_terminal(self.clip, os.path.join(self.out, "tty.mp4"))
+        self.assertEqual(status, 0, shown)
+        self.assertRegex(shown, r"\rframe 24/24  [0-9.]+ fps")
+        # An error during the film starts a line of its own, after the progress line.
+        status, shown = self.on_terminal(self.make_cut_clip(), os.path.join(self.out, "cut.mp4"))
+        self.assertEqual(status, 1, shown)
+        self.assertRegex(shown, r"\rframe \d+/75 [^\n]*\n+vesko-film: [^\n]*cut short")
 
     def test_ctrl_c_and_sigterm_stop_the_children_at_once_and_leave_no_file(self):
         # Long enough (many tiny frames) to be still running when interrupted.

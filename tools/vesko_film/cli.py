@@ -7,7 +7,7 @@ import signal
 import sys
 import tempfile
 
-from .children import kill_all
+from .children import end_progress_line, kill_all
 from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
@@ -193,10 +193,8 @@ def main(argv, here):
     signal.signal(signal.SIGTERM, interrupted)
     try:
         return run(argv, here)
-    except FilmError as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        return 1
-    except OSError as e:
+    except (FilmError, OSError) as e:
+        end_progress_line()
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     except Interrupted as e:
