@@ -174,6 +174,27 @@ class Filming(unittest.TestCase):
         frame = bytes(64 * 48 * 4)
         self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
 
+    def test_a_look_file_brings_its_lut(self):
+        # Beside the look, named relative to it (and vesko-film runs elsewhere); the same
+        # message as the look's settings with --lut; --lut replaces it, with a note.
+        cube = os.path.join(self.out, "warm.cube")
+        with open(cube, "w") as f:
+            f.write("LUT_3D_SIZE 2\n" + "".join(f"{r} {g} {b * 0.9}\n" for b in (0, 1)
+                                                for g in (0, 1) for r in (0, 1)))
+        look = os.path.join(self.out, "graded.json")
+        with open(look, "w") as f:
+            json.dump({"params": {"contrast": 1.2}, "lut": "warm.cube"}, f)
+        with_lut = support.film(self.clip, "--write-init", "-", "--look", look)
+        self.assertEqual(with_lut.returncode, 0, with_lut.stderr)
+        given = support.film(self.clip, "--write-init", "-", "--set", "contrast=1.2",
+                             "--lut", cube)
+        self.assertEqual(json.loads(with_lut.stdout), json.loads(given.stdout))
+        self.assertEqual(len(json.loads(given.stdout)["lut"]), 24)
+        replaced = support.film(self.clip, "--write-init", "-", "--look", look, "--lut", cube)
+        self.assertEqual(json.loads(replaced.stdout), json.loads(given.stdout))
+        self.assertRegex(replaced.stderr, "^vesko-film: note: --lut .*warm.cube replaces the "
+                                          "LUT of the look .*graded.json\n$")
+
     def test_numbers_json_cannot_hold(self):
         # Beyond the float range: the largest finite 32-bit float with the sign, as the
         # filter reads it; NaN is refused with its key; the message is always JSON.
@@ -219,6 +240,9 @@ class Filming(unittest.TestCase):
         typo_look = os.path.join(work, "typo.json")
         with open(typo_look, "w") as f:
             f.write('{"params": {"grain-iso": 800, "no-blom": true}}')
+        lost_lut = os.path.join(work, "lost.json")
+        with open(lost_lut, "w") as f:
+            f.write('{"params": {}, "lut": "moved.cube"}')
         empty_path = tempfile.mkdtemp(dir=work)
         no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
                   "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
@@ -272,6 +296,8 @@ class Filming(unittest.TestCase):
              "setting 'contrast' takes a number, not a string"),
             ("unknown setting in a look file", [self.clip, out, "--look", typo_look], {},
              r"look .*typo.json: unknown setting 'no-blom' \(did you mean 'no-bloom'\?\)"),
+            ("a look's LUT missing", [self.clip, out, "--look", lost_lut], {},
+             "look .*lost.json: LUT file not found: .*moved.cube"),
         ]
         self.make_odd_clip()
         before = listing(work)

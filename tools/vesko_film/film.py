@@ -21,35 +21,45 @@ from .probe import fast_seek_lands, parse_time, probe
 def init_message(args, clip, programs, first=0):
     """The init message for filming from frame `first` (from 0) on: its grain and shake
     are those that a film of the whole clip has there."""
-    message = {"width": clip.width, "height": clip.height,
-               "params": settings(args.look, args.set, programs)}
-    if args.lut:
-        message.update(lut_keys(args, programs))
+    params, look = settings(args.look, args.set, programs)
+    message = {"width": clip.width, "height": clip.height, "params": params}
+    message.update(lut_keys(args, look, programs))
     if first > 0:
         message["first-frame"] = first + 1
     return message
 
 
-def lut_keys(args, programs):
-    """The init message's "lut" and "lut-size" for --lut: the file's own lattice, or 64
-    points for a larger one, said in a note."""
+def lut_keys(args, look, programs):
+    """The init message's "lut" and "lut-size" for --lut, else for the LUT of the look:
+    the file's own lattice, or 64 points for a larger one, said in a note."""
+    if args.lut:
+        if look is not None and (look.lut or look.table):
+            print(f"vesko-film: note: --lut {args.lut} replaces the LUT of the {look.where}",
+                  file=sys.stderr)
+        path, where = args.lut, ""
+    elif look is not None and look.table:
+        return look.table
+    elif look is not None and look.lut:
+        path, where = look.lut, f"{look.where}: "
+    else:
+        return {}
     shown = sys.stderr.isatty() and not args.quiet
 
     def progress(fraction):
-        sys.stderr.write(f"\rreading {args.lut}  {fraction:.0%}\x1b[K")
+        sys.stderr.write(f"\rreading {path}  {fraction:.0%}\x1b[K")
         sys.stderr.flush()
 
     try:
-        source = vesko_lut.read(args.lut, programs.ffmpeg, programs.ffprobe,
+        source = vesko_lut.read(path, programs.ffmpeg, programs.ffprobe,
                                 progress if shown else None)
         table = vesko_lut.for_filter(source)
     except vesko_lut.LutError as e:
-        raise FilmError(str(e)) from None
+        raise FilmError(f"{where}{e}") from None
     finally:
         if shown:
             sys.stderr.write("\r\x1b[K")
     if table.size < source.size:
-        print(f"vesko-film: note: {args.lut} has {source.size} points a side; resampled onto "
+        print(f"vesko-film: note: {path} has {source.size} points a side; resampled onto "
               f"{table.size}, the most the filter takes", file=sys.stderr)
     return vesko_lut.init_keys(table)
 
