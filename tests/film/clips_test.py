@@ -1,5 +1,6 @@
 """Clips of every common kind, each filmed as a new user would, in one table: what each
 kind must come out as."""
+import io
 import os
 import shutil
 import subprocess
@@ -7,6 +8,7 @@ import tempfile
 import unittest
 
 import support
+from vesko_film import ffmpeg, frames, mkv, probe
 
 SIZE = 64 * 48 * 4
 
@@ -177,6 +179,30 @@ class ClipKinds(unittest.TestCase):
                 result = support.film("--quiet", *options, "--", *names, cwd=self.tmp.name)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 check(output, result)
+
+    def test_frames_by_number_are_the_films_frames(self):
+        # Asked for in any order, as the studio asks: a jump, a step on, a step back, the
+        # last frame, the first.
+        rotated = self.clip("rotated.mp4", lambda p: support.ffmpeg(
+            "-i", self.clip("plain.mp4", lambda q: support.make_clip(q, frames=4, audio=False)),
+            "-c", "copy", "-metadata:s:v:0", "rotate=90", p))
+        one_key = self.clip("one-key-short.ts", lambda p: support.ffmpeg(
+            "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1.2", "-c:v", "libx264",
+            "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", p))
+        for name, path in (("variable frame rate", self.clip("vfr.mp4", make_vfr)),
+                           ("MPEG-TS with one key frame", one_key), ("rotated", rotated)):
+            with self.subTest(name):
+                clip = probe.probe("ffprobe", path, frame_times=True)
+                decoded = subprocess.run(ffmpeg.decode_command("ffmpeg", clip),
+                                         capture_output=True, check=True).stdout
+                filmed = [data for kind, data in mkv.pieces(io.BytesIO(decoded), clip.frame_size)
+                          if kind == "frame"]
+                self.assertEqual(clip.frames, len(filmed))
+                reader = frames.FrameReader("ffmpeg", "ffprobe", clip)
+                self.addCleanup(reader.close)
+                last = clip.frames - 1
+                for index in (last // 2, last // 2 + 1, last // 2 - 1, last, 0, last // 4):
+                    self.assertEqual(reader.frame(index), filmed[index], f"frame {index}")
 
     def make_mov_text(self, path):
         words = path + ".srt"
