@@ -99,9 +99,11 @@ class ClipKinds(unittest.TestCase):
             p, frames=4, audio=False, extra=("-flags", "+ildct+ilme", "-x264-params", "tff=1")))
         dashed = self.clip("-dashed.mp4", lambda p: shutil.copyfile(self.plain, p))
 
-        def frames_of_whole(first, last):
+        vfr_whole = self.clip("vfr-whole.mkv", lambda p: support.film(vfr, p, *lossless))
+
+        def frames_of_whole(first, last, whole=one_key_whole):
             return lambda out, _: self.assertEqual(
-                support.decode(out), support.decode(one_key_whole)[first * SIZE:last * SIZE])
+                support.decode(out), support.decode(whole)[first * SIZE:last * SIZE])
 
         def notes(*expected):
             return lambda result: self.assertEqual(
@@ -113,6 +115,8 @@ class ClipKinds(unittest.TestCase):
              lambda out, _: self.same_timing(vfr, out)),
             ("variable frame rate, 3 chunks", vfr, "vfr-chunks.mkv", ["--chunks", "3"],
              lambda out, _: self.same_timing(vfr, out)),
+            ("variable frame rate: a part", vfr, "vfr-part.mkv",
+             ["--start", "0.6", "--frames", "5", *lossless], frames_of_whole(15, 20, vfr_whole)),
             ("RGB output is tagged RGB", self.plain, "rgb.mkv",
              ["--codec", "libx264rgb", "--pix-fmt", "rgb24", "--crf", "0"],
              lambda out, _: (self.stream_is(out, pix_fmt="gbrp", color_space="gbr",

@@ -80,7 +80,10 @@ def film_range(args, clip):
 def film(args, programs, work):
     """Films INPUT into OUTPUT: decode | filter | encode, or the chunks joined | encode."""
     ffmpeg = programs.ffmpeg
-    clip = probe(programs.ffprobe, args.input, frame_times=args.chunks is not None)
+    # The time of every frame finds the first frame after --start exactly, however the
+    # frames are spaced, for its grain and shake.
+    clip = probe(programs.ffprobe, args.input,
+                 frame_times=args.chunks is not None or args.start is not None)
     start, first, total = film_range(args, clip)
     encoding = Encoding(video_codec(args.codec, args.output),
                         pixel_format(args.pix_fmt, clip.width, clip.height),
@@ -164,7 +167,7 @@ def plan_chunks(args, programs):
 def preview(args, programs, work):
     """One frame, original on the left, filtered on the right, as an image."""
     ffmpeg = programs.ffmpeg
-    clip = probe(programs.ffprobe, args.input)
+    clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     index = clip.first_index(parse_time(args.start)) if args.start else (clip.frames or 1) // 2
     start = clip.seek_point(index)
     message = init_message(args, clip, programs, index)
@@ -196,7 +199,7 @@ def preview(args, programs, work):
 
 def write_init_file(args, programs):
     """--write-init: the init message a host would give the filter for this clip."""
-    clip = probe(programs.ffprobe, args.input)
+    clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     _, first, _ = film_range(args, clip)  # refuses a --start past the end
     message = init_message(args, clip, programs, first)
     with atomic_output(args.write_init, args.overwrite) as target:
