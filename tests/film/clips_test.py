@@ -190,11 +190,10 @@ class ClipKinds(unittest.TestCase):
         rotated = self.clip("rotated.mp4", lambda p: support.ffmpeg(
             "-i", self.clip("plain.mp4", lambda q: support.make_clip(q, frames=4, audio=False)),
             "-c", "copy", "-metadata:s:v:0", "rotate=90", p))
-        one_key = self.clip("one-key-short.ts", lambda p: support.ffmpeg(
-            "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1.2", "-c:v", "libx264",
-            "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", p))
         for name, path in (("variable frame rate", self.clip("vfr.mp4", make_vfr)),
-                           ("MPEG-TS with one key frame", one_key), ("rotated", rotated)):
+                           ("uneven MPEG-TS with one key frame",
+                            self.clip("uneven.ts", support.make_uneven_ts)),
+                           ("rotated", rotated)):
             with self.subTest(name):
                 clip = probe.probe("ffprobe", path, frame_times=True)
                 decoded = subprocess.run(ffmpeg.decode_command("ffmpeg", clip),

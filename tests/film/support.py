@@ -37,6 +37,17 @@ def make_clip(path, size="64x48", frames=24, rate=24, audio=True, pix_fmt="yuv42
     ffmpeg(*args, *extra, path)
 
 
+def make_uneven_ts(path, frames=40):
+    """An MPEG-TS whose only key frame is the first and whose frames are unevenly
+    spaced (25 a second, with pauses of 0.3 s after frames 10 and 20): a seek lands on
+    no frame, and a frame's number is not its time multiplied by a rate."""
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
+           "-vf", "select='not(mod(n\\,40))',"
+           "setpts='(N*0.04+0.3*gte(N\\,10)+0.3*gte(N\\,20))/TB'",
+           "-frames:v", str(frames), "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
+           "-c:v", "libx264", "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", path)
+
+
 def probe(path):
     out = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-show_streams",
                           "-show_format", "-of", "json", path],
