@@ -105,10 +105,14 @@ def inline_table(message, where):
 
 
 def look_json(params, lut=None, description=None):
-    """The text of a look file with these settings and, if given, the name of its LUT
-    file (relative to the look's folder)."""
+    """The text of a look file with these settings and its LUT, if given: the name of
+    the LUT file (relative to the look's folder), or an init message's "lut" keys (the
+    table itself)."""
     look = {"description": description} if description else {}
     look["params"] = params
+    if isinstance(lut, dict):
+        look.update(lut)
+        return json.dumps(look, allow_nan=False) + "\n"
     if lut:
         look["lut"] = lut
     return json.dumps(look, indent=2, allow_nan=False) + "\n"
