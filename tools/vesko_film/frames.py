@@ -31,6 +31,11 @@ class FrameReader:
         self._decoder = None   # (Popen, its standard error)
         self._next = 0         # the number of the frame the decoder gives next
 
+    def behind(self, index):
+        """Whether frame `index` is before the frame the decoder gives next: reading it
+        starts the decoder again."""
+        return self._decoder is not None and index < self._next
+
     def frame(self, index):
         if not 0 <= index < self._clip.frames:
             raise FilmError(f"no frame {index + 1}; the clip has {self._clip.frames}")

@@ -8,6 +8,9 @@ from vesko_film.frames import FrameReader
 
 # Previews fit in a square of this side; smaller clips are shown at their own size.
 PREVIEW_SIDE = 960
+# A frame before the last one read comes with this many before it: the decoder starts
+# again at a key frame before them all the same, and the next steps back find them.
+BACK = 16
 
 
 def preview_size(width, height):
@@ -28,10 +31,17 @@ class CachedFrames:
         with self._lock:  # one decoder: the frames are read one at a time anyway
             if index in self._cache:
                 self._cache.move_to_end(index)
-            else:
-                self._cache[index] = self._reader.frame(index)
-                while len(self._cache) > self._keep:
-                    self._cache.popitem(last=False)
+                return self._cache[index]
+            first = index
+            if self._reader.behind(index):
+                first = max(0, index - BACK, index - self._keep + 1)
+                while first in self._cache:
+                    first += 1
+            for number in range(first, index + 1):
+                self._cache[number] = self._reader.frame(number)
+                self._cache.move_to_end(number)
+            while len(self._cache) > self._keep:
+                self._cache.popitem(last=False)
             return self._cache[index]
 
     def close(self):
