@@ -74,8 +74,9 @@ class StudioInBrowser(unittest.TestCase):
         self.settle()
 
     def settle(self):
-        """Waits until no picture is on its way."""
-        self.browser.wait("return !document.body.dataset.drawing", 60)
+        """Waits until no picture is on its way, and the last one is painted."""
+        self.browser.wait("const d = document.body.dataset;"
+                          "return !d.drawing && d.previews === d.drawn", 60)
 
     def choose(self, menu, value):
         """Picks `value` in the menu (a select element) of that id."""

@@ -6,13 +6,20 @@ const scopes = (() => {
   // Rec. 709 luma, as the waveform of a BT.709 film shows it.
   const luma = (r, g, b) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 
+  // Every pixel of a small picture; of a large one, every `stride`-th of every
+  // `stride`-th row, a sample as faithful and far quicker to count.
+  const strideFor = (image) => Math.max(1, Math.floor(Math.sqrt(image.width * image.height / 150000)));
+
   function histogram(canvas, image) {
     const counts = [new Uint32Array(256), new Uint32Array(256), new Uint32Array(256)];
     const data = image.data;
-    for (let i = 0; i < data.length; i += 4) {
-      counts[0][data[i]] += 1;
-      counts[1][data[i + 1]] += 1;
-      counts[2][data[i + 2]] += 1;
+    const stride = strideFor(image);
+    for (let y = 0; y < image.height; y += stride) {
+      for (let i = 4 * y * image.width; i < 4 * (y + 1) * image.width; i += 4 * stride) {
+        counts[0][data[i]] += 1;
+        counts[1][data[i + 1]] += 1;
+        counts[2][data[i + 2]] += 1;
+      }
     }
     // Scaled to the tallest bin between the ends, where clipped pixels pile up.
     let tallest = 1;
@@ -37,8 +44,9 @@ const scopes = (() => {
     const {width, height} = canvas;
     const counts = new Uint32Array(width * height);
     const data = image.data;
-    for (let y = 0; y < image.height; y += 1) {
-      for (let x = 0; x < image.width; x += 1) {
+    const stride = strideFor(image);
+    for (let y = 0; y < image.height; y += stride) {
+      for (let x = 0; x < image.width; x += stride) {
         const i = 4 * (y * image.width + x);
         const level = luma(data[i], data[i + 1], data[i + 2]) / 255;
         const column = Math.floor(x * width / image.width);
@@ -47,7 +55,7 @@ const scopes = (() => {
       }
     }
     // A column's pixels spread over its levels: brightness by the share of them.
-    const perColumn = image.width * image.height / width;
+    const perColumn = image.width * image.height / (width * stride * stride);
     const out = new ImageData(width, height);
     for (let i = 0; i < counts.length; i += 1) {
       const shade = Math.min(255, Math.round(255 * Math.sqrt(counts[i] / perColumn * 8)));

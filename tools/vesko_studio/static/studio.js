@@ -261,10 +261,10 @@ async function original(index) {
 // frames of that size one after the other.
 async function pixels(response, parts = 1) {
   const [width, height] = response.headers.get("X-Frame-Size").split("x").map(Number);
-  const bytes = new Uint8ClampedArray(await response.arrayBuffer());
+  const buffer = await response.arrayBuffer();
   const size = width * height * 4;
   const images = [];
-  for (let i = 0; i < parts; i += 1) images.push(new ImageData(bytes.slice(i * size, (i + 1) * size), width, height));
+  for (let i = 0; i < parts; i += 1) images.push(new ImageData(new Uint8ClampedArray(buffer, i * size, size), width, height));
   return parts === 1 ? images[0] : images;
 }
 
@@ -279,11 +279,16 @@ function paint(before, after) {
     studio.shown[id] = image;
   }
   fit();
-  drawScopes();
   studio.drawn += 1;
-  document.body.dataset.previews = studio.drawn;
-  // Once painted: the moment a person sees it.
-  requestAnimationFrame(() => { document.body.dataset.painted = studio.drawn; });
+  const drawn = studio.drawn;
+  document.body.dataset.drawn = drawn;
+  // Once painted (the moment a person sees it), the scopes: they wait for the picture.
+  requestAnimationFrame(() => {
+    document.body.dataset.painted = drawn;
+    document.body.dataset.paintedAt = performance.now();
+    drawScopes();
+    document.body.dataset.previews = drawn;
+  });
 }
 
 function drawScopes() {
