@@ -34,7 +34,8 @@ def clip(photo, path, width, height, seconds=2, rate=25):
         ["ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", str(rate),
          "-i", photo, "-vf",
          f"scale={width}:{height}:force_original_aspect_ratio=increase:flags=lanczos,"
-         f"crop={width}:{height},zoompan=z='1+0.1*on/{frames}':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2'"
+         f"crop={width}:{height},"
+         f"zoompan=z='1+0.1*on/{frames}':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2'"
          f":d=1:s={width}x{height}:fps={rate},noise=alls=3:allf=t,format=yuv420p",
          "-frames:v", str(frames), "-c:v", "libx264", "-crf", "16", path],
         check=True)

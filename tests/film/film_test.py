@@ -150,11 +150,16 @@ class Filming(unittest.TestCase):
                                        "-f", "srt", "-"], capture_output=True, text=True).stdout
                 self.assertIn("Hello there", text)
 
-    def test_write_init_gives_the_message_a_host_would_use(self):
+    def warm_cube(self):
+        """A 2-point .cube file that takes a tenth of the blue away."""
         cube = os.path.join(self.out, "warm.cube")
         with open(cube, "w") as f:
             f.write("LUT_3D_SIZE 2\n" + "".join(f"{r} {g} {b * 0.9}\n" for b in (0, 1)
                                                 for g in (0, 1) for r in (0, 1)))
+        return cube
+
+    def test_write_init_gives_the_message_a_host_would_use(self):
+        cube = self.warm_cube()
         init = os.path.join(self.out, "init.json")
         result = support.film(self.clip, "--write-init", init, "--look", "clean-grade",
                               "--set", "contrast=1.5", "--set", "fade-color=warm",
@@ -177,10 +182,7 @@ class Filming(unittest.TestCase):
     def test_a_look_file_brings_its_lut(self):
         # Beside the look, named relative to it (and vesko-film runs elsewhere); the same
         # message as the look's settings with --lut; --lut replaces it, with a note.
-        cube = os.path.join(self.out, "warm.cube")
-        with open(cube, "w") as f:
-            f.write("LUT_3D_SIZE 2\n" + "".join(f"{r} {g} {b * 0.9}\n" for b in (0, 1)
-                                                for g in (0, 1) for r in (0, 1)))
+        cube = self.warm_cube()
         look = os.path.join(self.out, "graded.json")
         with open(look, "w") as f:
             json.dump({"params": {"contrast": 1.2}, "lut": "warm.cube"}, f)

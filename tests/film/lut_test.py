@@ -162,19 +162,13 @@ class CubeFiles(unittest.TestCase):
 
 
 class HaldImages(unittest.TestCase):
-    def write_identity(self, path, level):
-        n = level * level
-        side = level ** 3
-        pixels = [tuple(round(v * 65535 / (n - 1)) for v in (r, g, b))
-                  for b in range(n) for g in range(n) for r in range(n)]
-        support.write_png16(path, side, side, pixels)
 
     def test_identity_tables_at_16_bits(self):
         with tempfile.TemporaryDirectory() as work:
             for level, ext in ((2, ".png"), (4, ".png"), (3, ".tif")):
                 with self.subTest(level=level, ext=ext):
                     png = os.path.join(work, f"hald{level}.png")
-                    self.write_identity(png, level)
+                    support.write_hald_identity(png, level)
                     path = png
                     if ext == ".tif":
                         path = os.path.join(work, f"hald{level}.tif")
@@ -202,7 +196,7 @@ class HaldImages(unittest.TestCase):
         # would open that file and take its picture for the table.
         with tempfile.TemporaryDirectory() as work:
             hald = os.path.join(work, "hald.png")
-            self.write_identity(hald, 2)
+            support.write_hald_identity(hald, 2)
             elsewhere = os.path.join(work, "elsewhere.mkv")
             support.ffmpeg("-i", hald, "-c:v", "ffv1", "-pix_fmt", "rgb48le", elsewhere)
             playlist = os.path.join(work, "grade.png")
@@ -217,7 +211,7 @@ class HaldImages(unittest.TestCase):
         # stops it (and the film waiting for it) until the user brings the job forward.
         with tempfile.TemporaryDirectory() as work:
             hald, clip = os.path.join(work, "hald.png"), os.path.join(work, "clip.mp4")
-            self.write_identity(hald, 2)
+            support.write_hald_identity(hald, 2)
             support.make_clip(clip, frames=2, audio=False)
             job = support.BackgroundJob([sys.executable, support.FILM, clip,
                                          os.path.join(work, "out.mp4"), "--lut", hald],

@@ -116,6 +116,15 @@ def write_png16(path, width, height, pixels):
         f.write(chunk(b"IEND", b""))
 
 
+def write_hald_identity(path, level):
+    """A Hald CLUT image of `level` that maps every colour to itself, at 16 bits."""
+    n = level * level
+    pixels = [tuple(round(v * 65535 / (n - 1)) for v in (r, g, b))
+              for b in range(n) for g in range(n) for r in range(n)]
+    write_png16(path, level ** 3, level ** 3, pixels)
+    return path
+
+
 class BackgroundJob:
     """A command started with `&` in an interactive shell on a terminal of its own, as a
     user starts a long job and goes on typing. The job is not in the terminal's

@@ -26,14 +26,6 @@ def write(path, text):
     return path
 
 
-def write_hald(path):
-    """An identity Hald image of level 2."""
-    pixels = [tuple(round(v * 65535 / 3) for v in (r, g, b))
-              for b in range(4) for g in range(4) for r in range(4)]
-    support.write_png16(path, 8, 8, pixels)
-    return path
-
-
 class StudioServer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -151,7 +143,7 @@ class StudioServer(unittest.TestCase):
 
     def test_a_lut_is_read_as_what_it_claims_to_be(self):
         # A playlist named as a Hald image, naming another file that is one.
-        hald = write_hald(os.path.join(self.outside, "hald.png"))
+        hald = support.write_hald_identity(os.path.join(self.outside, "hald.png"), 2)
         elsewhere = os.path.join(self.outside, "elsewhere.mkv")
         support.ffmpeg("-i", hald, "-c:v", "ffv1", "-pix_fmt", "rgb48le", elsewhere)
         playlist = f"#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n{elsewhere}\n#EXT-X-ENDLIST\n"
@@ -219,7 +211,7 @@ class StudioServer(unittest.TestCase):
     def test_a_studio_started_in_the_background_reads_hald_images(self):
         # ffmpeg reading a Hald image takes keys from a terminal unless told not to: in a
         # background job that stops it, and the studio waiting for it.
-        hald = write_hald(os.path.join(self.outside, "identity.png"))
+        hald = support.write_hald_identity(os.path.join(self.outside, "identity.png"), 2)
         job = support.BackgroundJob([sys.executable, support.FILM, "--studio", self.clip,
                                      "--port", "0"],
                                     dict(self.env, TMPDIR=tempfile.mkdtemp(dir=self.work.name)))

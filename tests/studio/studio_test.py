@@ -83,8 +83,12 @@ class StudioInBrowser(unittest.TestCase):
         self.run_js("const m = document.getElementById(arguments[0]); m.value = arguments[1];"
                     "m.dispatchEvent(new Event('change'));", menu, value)
 
+    def text(self, element):
+        """The text of the page's element of that id."""
+        return self.run_js("return document.getElementById(arguments[0]).textContent", element)
+
     def message(self):
-        return self.run_js("return document.getElementById('message').textContent")
+        return self.text("message")
 
     def shown(self, key):
         """The value the page's control for a setting shows."""
@@ -116,6 +120,10 @@ class StudioInBrowser(unittest.TestCase):
         result = support.film(self.clip, path, *options)
         self.assertEqual(result.returncode, 0, result.stderr)
         return path
+
+    def saved_look(self):
+        """The look file the page saved (test 7)."""
+        return os.path.join(self.work.name, "graded.json")
 
     def start_of(self, index):
         """vesko-film's --start for frame `index` of the clip."""
@@ -219,7 +227,7 @@ class StudioInBrowser(unittest.TestCase):
             f.write(SWAP_CUBE)
         filtered = self.canvas("after")
         self.after(self.browser.type, "#lut-file", path)
-        self.assertIn("swap.cube", self.run_js("return document.getElementById('lut-name').textContent"))
+        self.assertIn("swap.cube", self.text("lut-name"))
         self.assertTrue(self.canvas("after") != filtered, "the LUT did not reach the preview")
 
     def test_07_save_look_with_its_lut(self):
@@ -235,9 +243,9 @@ class StudioInBrowser(unittest.TestCase):
             self.assertEqual(f.read(), SWAP_CUBE)
         self.assertIn("contrast", saved["params"])
         self.run_js("location.reload()")  # the address keeps the settings, the server the LUT
-        self.browser.wait("return document.body.dataset.ready && document.body.dataset.previews >= 1")
+        self.browser.wait("const d = document.body.dataset; return d.ready && d.previews >= 1")
         self.assertEqual(self.shown_settings(), saved["params"])
-        self.assertIn("swap.cube", self.run_js("return document.getElementById('lut-name').textContent"))
+        self.assertIn("swap.cube", self.text("lut-name"))
 
     def test_08_the_1_to_1_crop_is_the_films_frame_at_full_size(self):
         self.go_to_frame(5)
@@ -248,7 +256,7 @@ class StudioInBrowser(unittest.TestCase):
         self.assertEqual(crop["index"], 5)
         shown = self.canvas("after")
         self.assertEqual(len(shown), crop["width"] * crop["height"] * 4)
-        film = self.command_line_film("frame-5.mkv", "--look", os.path.join(self.work.name, "graded.json"),
+        film = self.command_line_film("frame-5.mkv", "--look", self.saved_look(),
                                       "--start", self.start_of(5), "--frames", "1", *LOSSLESS)
         width = int(SIZE.split("x")[0])
         frame = frames_of(film, width, 48)[0]
@@ -270,7 +278,7 @@ class StudioInBrowser(unittest.TestCase):
         made = os.path.join(self.work.name, "range.mp4")
         self.assertEqual(int(support.stream(support.probe(made), "video")["nb_read_packets"]), 8)
         command_line = self.command_line_film("range-command-line.mp4", "--look",
-                                              os.path.join(self.work.name, "graded.json"),
+                                              self.saved_look(),
                                               "--start", self.start_of(20), "--frames", "8")
         self.assertEqual(support.decode(made), support.decode(command_line))
         before = os.path.getmtime(made)
@@ -284,8 +292,7 @@ class StudioInBrowser(unittest.TestCase):
         shown = self.browser.wait("const d = document.getElementById('init-dialog');"
                                   "return d.open && document.getElementById('init-text').value;")
         self.browser.click("#init-close")
-        result = support.film(self.clip, "--write-init", "-", "--look",
-                              os.path.join(self.work.name, "graded.json"))
+        result = support.film(self.clip, "--write-init", "-", "--look", self.saved_look())
         self.assertEqual(json.loads(shown), json.loads(result.stdout))
 
     def test_11_loop_playback_of_the_range(self):
@@ -304,20 +311,22 @@ class StudioInBrowser(unittest.TestCase):
         self.run_js("document.getElementById('range-clear').click()")
         self.run_js("document.getElementById('film-name').value = 'whole.mp4'")
         self.browser.click("#film")
-        self.browser.wait("return /frame [1-9]/.test(document.getElementById('film-status').textContent)")
+        filming = "return /frame [1-9]/.test(document.getElementById('film-status').textContent)"
+        self.browser.wait(filming)
         disabled = self.run_js("const f = document.getElementById('film'); return [f.disabled, "
-                               "getComputedStyle(f).backgroundColor, "
-                               "getComputedStyle(document.getElementById('copy-init')).backgroundColor]")
+                               "getComputedStyle(f).backgroundColor, getComputedStyle("
+                               "document.getElementById('copy-init')).backgroundColor]")
         self.assertTrue(disabled[0])
         self.assertEqual(disabled[1], disabled[2], "a disabled Film button looks enabled")
         self.run_js("location.reload()")
         self.browser.wait("return document.body.dataset.ready")
-        self.browser.wait("return !document.getElementById('film-stop').hidden && "
-                          "/frame [1-9]/.test(document.getElementById('film-status').textContent)")
+        self.browser.wait(filming)
+        self.assertFalse(self.run_js("return document.getElementById('film-stop').hidden"))
         self.browser.click("#film-stop")
         self.assertEqual(self.browser.wait("return document.body.dataset.film"), "stopped")
-        self.assertNotIn("error", self.run_js("return document.getElementById('message').className"))
-        self.assertIn("stopped", self.run_js("return document.getElementById('film-status').textContent"))
+        self.assertNotIn("error",
+                         self.run_js("return document.getElementById('message').className"))
+        self.assertIn("stopped", self.text("film-status"))
         self.assertFalse(os.path.exists(os.path.join(self.work.name, "whole.mp4")))
 
     def test_13_frame_n_of_an_uneven_one_key_frame_clip_is_the_films(self):
@@ -331,7 +340,7 @@ class StudioInBrowser(unittest.TestCase):
         try:
             self.browser.go(studio.url)
             self.browser.wait("return document.body.dataset.previews >= 1", timeout=60)
-            self.assertIn("of 40", self.run_js("return document.getElementById('frame-number').textContent"))
+            self.assertIn("of 40", self.text("frame-number"))
             for index in (30, 15, 39):
                 with self.subTest(frame=index):
                     self.go_to_frame(index)

@@ -14,7 +14,7 @@ import threading
 
 import vesko_lut
 from vesko_film.errors import FilmError
-from vesko_film.looks import look_json, parse_look
+from vesko_film.looks import finite, look_json, parse_look
 from vesko_film.output import atomic_output, is_special
 
 from .film_job import FilmJob
@@ -112,6 +112,7 @@ class Studio:
         if not isinstance(params, dict):
             raise Refused(400, '"params" must be a JSON object')
         try:
+            params = finite(params, "the page's settings")
             self._table.check(params)
         except FilmError as e:
             raise Refused(400, str(e)) from None
@@ -273,7 +274,7 @@ class Studio:
                                                           "--look", look],
                                     capture_output=True, text=True, stdin=subprocess.DEVNULL)
         finally:
-            os.unlink(look)
+            _remove(look)
         if result.returncode != 0:
             raise Refused(422, result.stderr.strip() or "vesko-film --write-init failed")
         return {"init": result.stdout.strip()}
@@ -290,7 +291,7 @@ class Studio:
             look = self._look_file(page, request)
             command = (self._film_command + [self.clip.path, output, "--look", look] + span
                        + (["--overwrite"] if overwrite else []))
-            self.film = FilmJob(command, output, done=lambda: os.unlink(look))
+            self.film = FilmJob(command, output, done=lambda: _remove(look))
         return {"file": name}
 
     def _span(self, request):
@@ -354,6 +355,14 @@ def read_lut(path, programs, name=None, upload=False):
     except vesko_lut.LutError as e:
         raise FilmError(str(e).replace(path, name) if name else str(e)) from None
     return Lut(name or os.path.basename(path), keys, path, upload)
+
+
+def _remove(path):
+    """Removes a file of the session, which the studio's closing may have removed."""
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
 
 
 def _plain_name(name):

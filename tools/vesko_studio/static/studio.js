@@ -356,7 +356,8 @@ async function drawCrop(index, settings) {
     const [before, after] = await pixels(response, 2);
     if (!studio.zoom) return;  // back to the whole frame meanwhile
     const [x, y] = response.headers.get("X-Crop-At").split(",").map(Number);
-    document.body.dataset.crop = JSON.stringify({index: Number(response.headers.get("X-Frame-Index")), x, y, width: after.width, height: after.height});
+    const crop = {index: Number(response.headers.get("X-Frame-Index")), x, y, width: after.width, height: after.height};
+    document.body.dataset.crop = JSON.stringify(crop);
     paint(before, after);
     if ($("message").dataset.from === "picture") say("");
   } catch (error) {
@@ -552,7 +553,11 @@ async function copyInit() {
   if (status !== 200) { say(answer.error, "error"); return; }
   $("init-text").value = answer.init;
   let note = "The init message for this clip, copied:";
-  try { await navigator.clipboard.writeText(answer.init); } catch (e) { note = "The init message for this clip (select and copy it):"; }
+  try {
+    await navigator.clipboard.writeText(answer.init);
+  } catch (e) {
+    note = "The init message for this clip (select and copy it):";
+  }
   $("init-note").textContent = note;
   $("init-dialog").showModal();
 }
@@ -586,8 +591,11 @@ function follow(file) {
     const state = JSON.parse(event.data);
     if (state.total) { bar.max = state.total; bar.value = state.done; }
     if (state.state === "running") {
-      const left = state.left == null ? "" : ` · ${Math.floor(state.left / 60)}:${String(state.left % 60).padStart(2, "0")} left`;
-      if (state.total) status.textContent = `${state.file}: frame ${state.done}/${state.total} · ${state.fps.toFixed(1)} fps${left}`;
+      const left = state.left == null ? ""
+        : ` · ${Math.floor(state.left / 60)}:${String(state.left % 60).padStart(2, "0")} left`;
+      if (state.total) {
+        status.textContent = `${state.file}: frame ${state.done}/${state.total} · ${state.fps.toFixed(1)} fps${left}`;
+      }
       return;
     }
     events.close();
@@ -703,7 +711,9 @@ async function start() {
   for (const setting of studio.table.settings) studio.defaults[setting.key] = setting.default;
   document.title = `${state.clip.name} · vesko studio`;
   $("clip-name").textContent = `${state.clip.name} · ${state.clip.width}×${state.clip.height}`;
-  for (const look of state.looks) $("look").append(element("option", {value: look.name, textContent: look.name, title: look.description}));
+  for (const look of state.looks) {
+    $("look").append(element("option", {value: look.name, textContent: look.name, title: look.description}));
+  }
   $("look").value = state.look || "";
   $("film-name").placeholder = state.defaultFilm;
   $("look-name").placeholder = state.defaultLook;
