@@ -8,8 +8,8 @@ if(NOT FREI0R_INCLUDE_DIR)
   return()
 endif()
 
-add_library(vesko-frei0r MODULE src/frei0r/plugin.cpp src/frei0r/instance.cpp src/frei0r/parameters.cpp
-            src/frei0r/sources.cpp src/json/reader.cpp src/json/value.cpp src/json/writer.cpp)
+file(GLOB FREI0R_SOURCES CONFIGURE_DEPENDS src/frei0r/*.cpp)
+add_library(vesko-frei0r MODULE ${FREI0R_SOURCES} src/json/reader.cpp src/json/value.cpp src/json/writer.cpp)
 target_include_directories(vesko-frei0r PRIVATE src "${FREI0R_INCLUDE_DIR}")
 target_link_libraries(vesko-frei0r PRIVATE vesko ${CMAKE_DL_LIBS})
 target_link_options(vesko-frei0r PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frei0r/exports.map")
