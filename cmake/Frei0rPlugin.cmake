@@ -23,3 +23,10 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/share/vesko-gpu" "${CMAKE_BINARY_DIR}/l
 file(CREATE_LINK "${CMAKE_SOURCE_DIR}/looks" "${CMAKE_BINARY_DIR}/share/vesko-gpu/looks" SYMBOLIC)
 file(CREATE_LINK "${CMAKE_SOURCE_DIR}/tools/vesko_lut.py" "${CMAKE_BINARY_DIR}/lib/vesko-gpu/python/vesko_lut.py"
      SYMBOLIC)
+
+# The effect's panel in Kdenlive, which reads effect descriptions from kdenlive/effects in
+# each of the user's data folders (~/.local/share, the folders of XDG_DATA_DIRS). Its
+# category entry is a snippet for one's own category list (Kdenlive reads only the first
+# list it finds, so one installed here would hide the others).
+install(FILES src/frei0r/kdenlive/frei0r_vesko.xml DESTINATION share/kdenlive/effects)
+install(FILES src/frei0r/kdenlive/kdenlive-category.rc DESTINATION share/doc/vesko-gpu)

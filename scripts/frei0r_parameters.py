@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The README's list of the frei0r plugin's parameters, made from the filter's settings
-table (`vesko-gpu --settings`): the plugin's own three, one per row, in order, then the
+table (`vesko-gpu --settings`): the plugin's own four, one per row, in order, then the
 two frame positions MLT fills in; with each number the values frei0r's 0 and 1 stand
 for.
 
@@ -18,7 +18,7 @@ BEGIN = "<!-- frei0r parameters: made by scripts/frei0r_parameters.py from vesko
 END = "<!-- end of the frei0r parameters -->"
 # The plugin's own parameters and their frei0r types, ahead of the table's rows and
 # after them.
-OWN = [("look", "string"), ("lut", "string"), ("frame-rate", "double")]
+OWN = [("look", "string"), ("lut", "string"), ("frame-rate", "double"), ("own-units", "bool")]
 TRAILING = [("in", "double"), ("frame", "double")]
 FREI0R_TYPE = {"number": "double", "boolean": "bool", "string": "string"}
 # What 0 and 1 stand for where the table does not say: frames per second; the frame

@@ -23,29 +23,45 @@ int64_t whole(double v) { return std::llround(std::clamp(v, -1e18, 1e18)); }
 
 }  // namespace
 
-Instance::Instance(uint32_t width, uint32_t height) : width_(width), height_(height) {
-  for (const Parameter& p : parameters()) values_.push_back(p.setting ? json::Value() : p.initial);
+Instance::Instance(uint32_t width, uint32_t height)
+    : width_(width), height_(height), values_(parameters().size()) {
+  values_[kLookParam] = "";
 }
 
 Instance::~Instance() { vesko_destroy(renderer_); }
 
-const json::Value& Instance::in_effect(int index) const {
+bool Instance::own_units() const {
+  const json::Value& v = values_[kOwnUnitsParam];
+  return v.is_number() && v.as_double() >= 0.5;
+}
+
+json::Value Instance::written(int index) const {
   const Parameter& p = parameters()[index];
-  if (!p.setting || !values_[index].is_null()) return values_[index];
-  const auto from_look = look_.params.find(p.name);
+  const json::Value& v = values_[index];
+  if (!v.is_number()) return v;
+  if (p.kind == ParamKind::Switch) return v.as_double() >= 0.5;  // frei0r's bool: true from 0.5
+  return p.value_of(v.as_double(), own_units());
+}
+
+json::Value Instance::override_of(int index) const {
+  const Parameter& p = parameters()[index];
+  json::Value v = written(index);
+  return v.is_null() || same(v, p.initial) ? json::Value() : v;
+}
+
+json::Value Instance::in_effect(int index) const {
+  const Parameter& p = parameters()[index];
+  json::Value v = p.setting ? override_of(index) : written(index);
+  if (!v.is_null()) return v;
+  const auto from_look = p.setting ? look_.params.find(p.name) : look_.params.end();
   return from_look != look_.params.end() ? from_look->second : p.initial;
 }
 
 void Instance::take(int index, json::Value value) {
+  if (values_[index] == value) return;
+  values_[index] = std::move(value);
   const Parameter& p = parameters()[index];
-  if (same(value, in_effect(index))) return;
-  if (!p.setting) {
-    values_[index] = std::move(value);
-    if (index == kLutParam) changed_ = true;
-    return;
-  }
-  values_[index] = same(value, p.initial) ? json::Value() : std::move(value);
-  changed_ = true;
+  if (p.setting || index == kLutParam || index == kOwnUnitsParam) changed_ = true;
 }
 
 void Instance::set_number(int index, double value) {
@@ -57,11 +73,7 @@ void Instance::set_number(int index, double value) {
            " is refused; the value in effect stays");
     return;
   }
-  if (p.kind == ParamKind::Switch) {
-    take(index, value >= 0.5);  // frei0r's bool: a double, true from 0.5
-  } else {
-    take(index, p.value_at(value));
-  }
+  take(index, value);
 }
 
 void Instance::set_text(int index, const char* value) {
@@ -93,16 +105,21 @@ void Instance::choose_look(const std::string& choice) {
 double Instance::number(int index) const {
   std::lock_guard<std::mutex> hold(mutex_);
   const Parameter& p = parameters().at(index);
-  const json::Value& v = in_effect(index);
+  const json::Value v = in_effect(index);
   if (p.kind == ParamKind::Switch) return (v.is_bool() ? v.as_bool() : p.initial.as_bool()) ? 1.0 : 0.0;
   // A look's value of another kind acts as the default in the filter.
-  return p.position_of(v.is_number() ? v.as_double() : p.initial.as_double());
+  return p.shown(v.is_number() ? v.as_double() : p.initial.as_double(), own_units());
 }
 
 const char* Instance::text(int index) const {
   std::lock_guard<std::mutex> hold(mutex_);
-  const json::Value& v = in_effect(index);
-  const json::Value& shown = v.is_string() ? v : parameters().at(index).initial;
+  const Parameter& p = parameters().at(index);
+  // Pointers into what the instance holds: valid until the value is next set.
+  const json::Value& v = values_[index];
+  const auto from_look = p.setting ? look_.params.find(p.name) : look_.params.end();
+  const json::Value& shown = v.is_string() && (!p.setting || v != p.initial) ? v
+                             : from_look != look_.params.end()               ? from_look->second
+                                                                              : p.initial;
   return shown.is_string() ? shown.as_string().c_str() : "";
 }
 
@@ -114,10 +131,14 @@ bool Instance::settings_text(std::string& params, LutText& lut) {
   json::Object settings = look_.params;
   const std::vector<Parameter>& list = parameters();
   for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].setting && !values_[i].is_null()) settings[list[i].name] = values_[i];
+    if (!list[i].setting) continue;
+    json::Value v = override_of(static_cast<int>(i));
+    if (!v.is_null()) settings[list[i].name] = std::move(v);
   }
   params = json::to_text(json::Value(std::move(settings)));
-  const std::string& file = values_[kLutParam].as_string().empty() ? look_.lut_file : values_[kLutParam].as_string();
+  const json::Value& lut_param = values_[kLutParam];
+  const std::string& file =
+      lut_param.is_string() && !lut_param.as_string().empty() ? lut_param.as_string() : look_.lut_file;
   if (file.empty()) {
     lut = look_.lut_table;
     return true;
@@ -173,8 +194,8 @@ void Instance::apply_settings() {
 // point + the frame's number from it, which is the number the host gives, else 1 + the
 // host's time at the frame rate, else 1 + the number of frames seen before.
 uint32_t Instance::frame_counter(const Host& host, double time) {
-  const int64_t given = whole(values_[frame_param()].as_double());
-  const double rate = values_[kFrameRateParam].as_double();
+  const int64_t given = whole(in_effect(frame_param()).as_double());
+  const double rate = in_effect(kFrameRateParam).as_double();
   const double seconds = host.seconds(time);
   int64_t number = 1 + static_cast<int64_t>(frames_seen_);
   if (given >= 1) {
@@ -183,7 +204,7 @@ uint32_t Instance::frame_counter(const Host& host, double time) {
     number = 1 + whole(seconds * rate);
   }
   ++frames_seen_;
-  const int64_t in = whole(values_[in_param()].as_double());
+  const int64_t in = whole(in_effect(in_param()).as_double());
   return static_cast<uint32_t>(static_cast<uint64_t>(in + number));  // wraps as vesko-gpu's
 }
 

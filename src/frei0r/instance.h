@@ -2,13 +2,13 @@
 // One frei0r instance: the host's parameter values, the look under them, the library
 // renderer they make, and the frame counter.
 //
-// The value in effect for a setting is the host's where the host overrides the look,
-// else the look's, else the table's default. Hosts that write every parameter write
-// the defaults of the ones nobody touched, so a write is read this way:
-// - a value equal to the one in effect changes nothing;
-// - the setting's default gives the setting back to the look (its value there, or the
-//   default when the look leaves it alone);
-// - any other value overrides the look until the host writes again.
+// The value in effect for a setting is the one the host wrote last, unless that is the
+// setting's default: hosts that write every parameter (GStreamer, an editor's saved
+// project) write the defaults of the ones nobody touched, so the default (or nothing
+// written) leaves the setting to the look: the look's value, or the default when the
+// look leaves it alone. Any other value overrides the look; writing the value already
+// in effect changes nothing. The host's numbers are kept as written and read when
+// used, so `own-units` may come before or after them.
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -45,7 +45,12 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
 
  private:
-  const json::Value& in_effect(int index) const;
+  bool own_units() const;
+  // What the host's write of a parameter stands for (null when it wrote none).
+  json::Value written(int index) const;
+  // The host's value of a setting where it overrides the look, else null.
+  json::Value override_of(int index) const;
+  json::Value in_effect(int index) const;
   void take(int index, json::Value value);
   void choose_look(const std::string& choice);
   // The settings as JSON text and the LUT members of the init message, or false with
@@ -57,7 +62,7 @@ class Instance {
 
   mutable std::mutex mutex_;
   uint32_t width_, height_;
-  // The plugin's own values; for a setting, the host's override or null.
+  // What the host wrote, as it wrote it (a number a double); null where it wrote nothing.
   std::vector<json::Value> values_;
   Look look_;
   std::string look_error_;

@@ -46,6 +46,10 @@ std::vector<Parameter> read_table() {
              "frames per second of the host's time, for the grain and shake frame counter (0.025 is 25 "
              "fps); 0 counts the frames from the first one",
              0.0, 0.0, kMaxFrameRate, false),
+      {"own-units", ParamKind::Switch,
+       "true: every number is given in the setting's own units (frame-rate in frames per second), "
+       "not as a position in 0..1",
+       false, false},
   };
   json::Value table;
   std::string error;
@@ -78,17 +82,17 @@ std::vector<Parameter> read_table() {
 
 }  // namespace
 
-double Parameter::value_at(double position) const {
-  if (raw) return position;
+double Parameter::value_of(double written, bool own_units) const {
+  if (raw) return written;
   const double def = initial.as_double();
+  const double position = own_units ? position_of(written) : written;
   if (std::fabs(position - position_of(def)) <= kNearDefault) return def;
-  return low + position * (high - low);
+  return own_units ? written : low + position * (high - low);
 }
 
-double Parameter::position_of(double value) const {
-  if (raw) return value;
-  return (value - low) / (high - low);
-}
+double Parameter::shown(double value, bool own_units) const { return raw || own_units ? value : position_of(value); }
+
+double Parameter::position_of(double value) const { return (value - low) / (high - low); }
 
 int in_param() { return static_cast<int>(parameters().size()) - 2; }
 int frame_param() { return static_cast<int>(parameters().size()) - 1; }

@@ -73,15 +73,31 @@ class FfmpegFrei0r(unittest.TestCase):
                 self.assert_same_as_filter(hosts.ffmpeg_params(look, settings=given),
                                            {"params": expected}, width, height, count)
 
-    def test_a_lut_file_goes_through_the_importer(self):
+    def test_lut_files_go_through_the_importer(self):
+        # From the `lut` parameter, from a look file that names one beside it (its path
+        # relative to the look's folder), and the parameter's over the look's.
         with tempfile.TemporaryDirectory() as work:
-            path = os.path.join(work, "warm.cube")
-            with open(path, "w") as f:
+            warm, other = os.path.join(work, "warm.cube"), os.path.join(work, "other.cube")
+            with open(warm, "w") as f:
                 f.write(CUBE)
-            message = {"params": {"no-grain": True},
-                       **vesko_lut.init_keys(vesko_lut.load(path))}
-            params = hosts.ffmpeg_params(lut=path, settings={"no-grain": True})
-            self.assert_same_as_filter(params, message, 32, 4, 1)
+            with open(other, "w") as f:
+                f.write(CUBE.replace("1 1 0.9", "0.2 0.3 0.4"))
+            look = os.path.join(work, "graded.json")
+            with open(look, "w") as f:
+                json.dump({"params": {"no-grain": True, "fade": 0.3}, "lut": "warm.cube"}, f)
+            no_grain = {"no-grain": True}
+            cases = [
+                # (name, look, lut parameter, settings, the init message's settings, table)
+                ("the lut parameter", "", warm, no_grain, no_grain, warm),
+                ("a look naming a LUT", look, "", {}, {"no-grain": True, "fade": 0.3}, warm),
+                ("the lut parameter over the look's", look, other, {},
+                 {"no-grain": True, "fade": 0.3}, other),
+            ]
+            for name, look_choice, lut, settings, params, table in cases:
+                with self.subTest(name):
+                    message = {"params": params, **vesko_lut.init_keys(vesko_lut.load(table))}
+                    self.assert_same_as_filter(hosts.ffmpeg_params(look_choice, lut, settings=settings),
+                                               message, 32, 4, 1)
 
     def test_the_host_time_gives_the_frame_counter(self):
         # ffmpeg gives frei0r the time in milliseconds, which the plugin knows from the

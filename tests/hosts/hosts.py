@@ -91,11 +91,11 @@ def positions(settings):
 
 def ffmpeg_params(look="", lut="", frame_rate=0, settings=None):
     """The '|'-separated list of ffmpeg's frei0r filter: the plugin's own parameters
-    (frame_rate in frames per second), then the table's rows up to the last one in
+    (frame_rate in frames per second, own-units off), then the table's rows up to the last one in
     `settings` (host values: numbers as positions), the others at their defaults (ffmpeg
     takes no empty value for a bool)."""
     settings = settings or {}
-    values = [look, lut, repr(frame_rate / 1000)]
+    values = [look, lut, repr(frame_rate / 1000), "n"]
     table = settings_table()
     last = max((i for i, r in enumerate(table) if r["key"] in settings), default=-1)
     for r in table[:last + 1]:
