@@ -25,8 +25,6 @@ std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std:
   filter->width_ = message->width;
   filter->height_ = message->height;
   filter->first_frame_ = message->first_frame;
-  filter->lut_ = std::move(message->lut);
-  filter->lut_size_ = message->lut_size;
   return filter;
 }
 
@@ -44,8 +42,6 @@ std::optional<std::string> FrameFilter::change_settings(std::string_view init_te
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return problem;
   renderer_->change_settings(message->params, lut);
   first_frame_ = message->first_frame;
-  lut_ = std::move(message->lut);
-  lut_size_ = message->lut_size;
   return std::nullopt;
 }
 
@@ -56,7 +52,7 @@ std::optional<std::string> FrameFilter::change_params(std::string_view params_te
   if (!params.is_object()) {
     return "Failed to parse settings JSON: invalid type: " + json::describe(params) + ", expected a map";
   }
-  renderer_->change_settings(Params(std::move(params.as_object())), LutInput(lut_ ? &*lut_ : nullptr, lut_size_));
+  renderer_->change_params(Params(std::move(params.as_object())));
   return std::nullopt;
 }
 

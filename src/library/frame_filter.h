@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "renderer/transfer.h"
 
@@ -67,9 +66,6 @@ class FrameFilter {
   FrameFilter() = default;
   std::unique_ptr<GpuRenderer> renderer_;
   uint32_t width_ = 0, height_ = 0, first_frame_ = 1;
-  // The LUT in use, kept for change_params.
-  std::optional<std::vector<float>> lut_;
-  uint32_t lut_size_ = 0;
 };
 
 }  // namespace vesko
