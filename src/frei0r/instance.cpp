@@ -119,7 +119,7 @@ const char* Instance::text(int index) const {
   const auto from_look = p.setting ? look_.params.find(p.name) : look_.params.end();
   const json::Value& shown = v.is_string() && (!p.setting || v != p.initial) ? v
                              : from_look != look_.params.end()               ? from_look->second
-                                                                              : p.initial;
+                                                                             : p.initial;
   return shown.is_string() ? shown.as_string().c_str() : "";
 }
 
@@ -168,8 +168,9 @@ void Instance::apply_settings() {
     // The device, the compiled programs and the LUT stay: values alone cost next to nothing.
     status = vesko_update_params(renderer_, params.data(), params.size(), &error);
   } else {
-    const std::string message = "{\"width\":" + std::to_string(width_) + ",\"height\":" +
-                                std::to_string(height_) + ",\"params\":" + params + (lut ? "," + *lut : "") + "}";
+    const std::string message = "{\"width\":" + std::to_string(width_) +
+                                ",\"height\":" + std::to_string(height_) + ",\"params\":" + params +
+                                (lut ? "," + *lut : "") + "}";
     if (renderer_) {
       status = vesko_update(renderer_, message.data(), message.size(), &error);
     } else {
@@ -216,8 +217,9 @@ void Instance::update(const Host& host, double time, const uint32_t* input, uint
       const std::string w = std::to_string(width_), padded = std::to_string((width_ + 15) / 16 * 16);
       report("ffmpeg hands frames " + w +
              " pixels wide with padded rows, which frei0r cannot describe, so the picture comes out "
-             "skewed; make the width a multiple of 16 first: -vf \"pad=" + padded +
-             ":ih,frei0r=vesko:...,crop=" + w + ":ih:0:0\" or -vf \"scale=" + padded + ":-2,frei0r=vesko:...\"");
+             "skewed; make the width a multiple of 16 first: -vf \"pad=" +
+             padded + ":ih,frei0r=vesko:...,crop=" + w + ":ih:0:0\" or -vf \"scale=" + padded +
+             ":-2,frei0r=vesko:...\"");
     }
   }
   if (changed_) apply_settings();
@@ -227,7 +229,8 @@ void Instance::update(const Host& host, double time, const uint32_t* input, uint
     const auto* in = reinterpret_cast<const uint8_t*>(input);
     if (vesko_render(renderer_, in, reinterpret_cast<uint8_t*>(output), frame, &error) == 0) return;
     // After a GPU error the renderer is not used again; a change of parameters makes a new one.
-    report(std::string(error ? error : "the frame could not be rendered") + "; frames pass through unchanged");
+    report(std::string(error ? error : "the frame could not be rendered") +
+           "; frames pass through unchanged");
     vesko_free_string(error);
     vesko_destroy(renderer_);
     renderer_ = nullptr;

@@ -90,7 +90,9 @@ double Parameter::value_of(double written, bool own_units) const {
   return own_units ? written : low + position * (high - low);
 }
 
-double Parameter::shown(double value, bool own_units) const { return raw || own_units ? value : position_of(value); }
+double Parameter::shown(double value, bool own_units) const {
+  return raw || own_units ? value : position_of(value);
+}
 
 double Parameter::position_of(double value) const { return (value - low) / (high - low); }
 

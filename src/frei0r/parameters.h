@@ -22,10 +22,10 @@ enum class ParamKind { Number, Switch, Text };
 struct Parameter {
   std::string name;  // the setting's key, as the host shows it
   ParamKind kind;
-  std::string explanation;  // the table's meaning, with the span and default of a number
-  json::Value initial;      // the default, in the setting's own units
-  bool setting;             // a key of the init message's "params" (else the plugin's own)
-  bool raw = false;         // a number the host gives as it is, not as a position in 0..1
+  std::string explanation;   // the table's meaning, with the span and default of a number
+  json::Value initial;       // the default, in the setting's own units
+  bool setting;              // a key of the init message's "params" (else the plugin's own)
+  bool raw = false;          // a number the host gives as it is, not as a position in 0..1
   double low = 0, high = 1;  // a number's values at the positions 0 and 1
 
   // The value a host's number stands for: a position in 0..1, or with `own_units` the

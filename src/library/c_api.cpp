@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "base/utf8.h"
 #include "effects/settings.h"
 #include "library/frame_filter.h"
-#include "base/utf8.h"
 #include "vesko.h"
 
 struct vesko_renderer {
@@ -52,7 +52,8 @@ int change(vesko_renderer* renderer, const char* text, size_t length, char** err
   const bool done = guarded(error, [&] {
     const std::string_view view(text ? text : "", text ? length : 0);
     if (!vesko::is_valid_utf8(view)) {
-      set_error(error, std::string("Failed to parse ") + document + " JSON: stream did not contain valid UTF-8");
+      set_error(error,
+                std::string("Failed to parse ") + document + " JSON: stream did not contain valid UTF-8");
       return;
     }
     if (auto failure = apply(*renderer->filter, view)) {
@@ -88,8 +89,9 @@ vesko_renderer* vesko_create(const char* init_json, size_t length, char** error)
 }
 
 int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error) {
-  return change(renderer, init_json, length, error, "vesko_update", "init",
-                [](vesko::FrameFilter& filter, std::string_view text) { return filter.change_settings(text); });
+  return change(
+      renderer, init_json, length, error, "vesko_update", "init",
+      [](vesko::FrameFilter& filter, std::string_view text) { return filter.change_settings(text); });
 }
 
 int vesko_update_params(vesko_renderer* renderer, const char* params_json, size_t length, char** error) {

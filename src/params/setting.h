@@ -27,7 +27,7 @@ struct Setting {
   // all 0..1, reach it linearly (0 the low end, 1 the high end), and they save those
   // positions in projects: a change of range changes how saved projects look.
   Range range = {0, 0};
-  Range limits = kNoLimits;    // what the record writer clamps a number to
+  Range limits = kNoLimits;  // what the record writer clamps a number to
   std::string_view meaning = {};
   // The values a string setting knows (any other acts as its default); null otherwise.
   std::vector<std::string> (*choices)() = nullptr;

@@ -16,17 +16,6 @@ import frei0r_parameters  # noqa: E402
 # ffmpeg 5.1 hands the plugin its frame buffers as they are, rows padded to 64 bytes, and
 # frei0r has no row pitch: widths here are multiples of 16 pixels, but for the test of
 # what the plugin says about others.
-CUBE = """TITLE "warm"
-LUT_3D_SIZE 2
-0 0 0.1
-1 0.1 0
-0.1 0.9 0.1
-1 1 0
-0 0.1 0.9
-0.9 0 1
-0.1 0.9 1
-1 1 0.9
-"""
 
 
 def run_ffmpeg(params, width, height, data, before="", after="", environment=None):
@@ -79,9 +68,9 @@ class FfmpegFrei0r(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             warm, other = os.path.join(work, "warm.cube"), os.path.join(work, "other.cube")
             with open(warm, "w") as f:
-                f.write(CUBE)
+                f.write(hosts.CUBE)
             with open(other, "w") as f:
-                f.write(CUBE.replace("1 1 0.9", "0.2 0.3 0.4"))
+                f.write(hosts.CUBE.replace("1 1 0.9", "0.2 0.3 0.4"))
             look = os.path.join(work, "graded.json")
             with open(look, "w") as f:
                 json.dump({"params": {"no-grain": True, "fade": 0.3}, "lut": "warm.cube"}, f)

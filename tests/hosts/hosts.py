@@ -14,6 +14,19 @@ BUILD = os.path.join(SOURCE, "build")
 FILTER = os.environ.get("VESKO_GPU") or os.path.join(BUILD, "vesko-gpu")
 PLUGIN_DIR = os.environ.get("FREI0R_PATH") or os.path.join(BUILD, "lib", "frei0r-1")
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
+# A small .cube LUT of its own lattice (2 points), warm.
+CUBE = """TITLE "warm"
+LUT_3D_SIZE 2
+0 0 0.1
+1 0.1 0
+0.1 0.9 0.1
+1 1 0
+0 0.1 0.9
+0.9 0 1
+0.1 0.9 1
+1 1 0.9
+"""
+
 
 def host_environment():
     return dict(os.environ, FREI0R_PATH=PLUGIN_DIR)

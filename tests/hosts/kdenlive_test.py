@@ -26,16 +26,6 @@ DESCRIPTION = os.path.join(kdenlive_effect.FOLDER, kdenlive_effect.DESCRIPTION)
 WIDTH, HEIGHT, FRAMES, RATE = 32, 8, 60, 25
 FIRST, LAST = 10, 49  # the clip's in and out points in the project
 FRAME_BYTES = WIDTH * HEIGHT * 4
-CUBE = """LUT_3D_SIZE 2
-0 0 0.1
-1 0.1 0
-0.1 0.9 0.1
-1 1 0
-0 0.1 0.9
-0.9 0 1
-0.1 0.9 1
-1 1 0.9
-"""
 
 
 def clock(frame):
@@ -121,7 +111,7 @@ class KdenliveEffect(unittest.TestCase):
         clip, lut = os.path.join(work, "clip.nut"), os.path.join(work, "warm.cube")
         hosts.make_clip(clip, data, WIDTH, HEIGHT, RATE)
         with open(lut, "w") as f:
-            f.write(CUBE)
+            f.write(hosts.CUBE)
         path = os.path.join(work, "project.kdenlive")
         with open(path, "w") as f:
             f.write(project(clip, lut))

@@ -135,7 +135,8 @@ TEST(Library, TheFrameCounterAloneDecidesGrainAndShake) {
 // switched off and on, a LUT of its own lattice added and taken away. A change of size
 // is refused and leaves the settings as they were.
 TEST(Library, UpdatedSettingsGiveTheFramesOfAFreshRenderer) {
-  const std::string lut2 = R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
+  const std::string lut2 =
+      R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
   const std::string steps[] = {
       R"({"width": 8, "height": 4, "params": {"exposure": 0.5, "grain-iso": 800}})",
       R"({"width": 8, "height": 4, "params": {"exposure": -0.3, "grain-iso": 800}})",
@@ -175,7 +176,8 @@ TEST(Library, UpdatedSettingsGiveTheFramesOfAFreshRenderer) {
 // the LUT stays, and the frames are a fresh renderer's with the LUT and those settings.
 // Text that is not a settings object is refused and changes nothing.
 TEST(Library, UpdatedParamsKeepTheLut) {
-  const std::string lut2 = R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
+  const std::string lut2 =
+      R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
   const std::string made = R"({"width": 8, "height": 4, "params": {"exposure": 0.5}, )" + lut2 + "}";
   const Frame input = pattern(8, 4, 2);
   Created kept;
