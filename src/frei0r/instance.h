@@ -6,9 +6,10 @@
 // setting's default: hosts that write every parameter (GStreamer, an editor's saved
 // project) write the defaults of the ones nobody touched, so the default (or nothing
 // written) leaves the setting to the look: the look's value, or the default when the
-// look leaves it alone. Any other value overrides the look; writing the value already
-// in effect changes nothing. The host's numbers are kept as written and read when
-// used, so `own-units` may come before or after them.
+// look leaves it alone. Any other value overrides the look, also a look chosen later;
+// writing the value already in effect changes nothing on the picture. The host's
+// numbers are kept as written and read when used, so `own-units` may come before or
+// after them.
 #include <cstdint>
 #include <mutex>
 #include <set>

@@ -14,7 +14,7 @@ import unittest
 
 import hosts
 
-WIDTH, HEIGHT, FRAMES = 32, 8, 60
+WIDTH, HEIGHT, FRAMES = 48, 27, 60  # an odd size, as before
 FRAME_BYTES = WIDTH * HEIGHT * 4
 # Grain and shake on, so that each frame counter gives other bytes.
 MOVING = {"grain-iso": 1600, "camera-shake-amount": 1.5, "no-bloom": True}

@@ -150,6 +150,18 @@ class Plugin(unittest.TestCase):
                                hosts.position(contrast, hosts.look_params("clean-grade")["contrast"]),
                                places=12)
 
+    def test_own_units(self):
+        # The same rules, with every number in the setting's own units both ways.
+        instance = self.instance()
+        self.set(instance, "look", "mono-grain")
+        self.set(instance, "own-units", 1.0)
+        for written, shown in [(None, 1.3), (1.6, 1.6), (1.0, 1.3)]:
+            if written is not None:
+                self.set(instance, "contrast", written)
+            self.assertAlmostEqual(self.get(instance, "contrast"), shown, places=12)
+        self.set(instance, "frame-rate", 25.0)
+        self.assertEqual(self.get(instance, "frame-rate"), 25.0)
+
     def test_readme_lists_the_parameters(self):
         with open(os.path.join(hosts.SOURCE, "README.md"), encoding="utf-8") as f:
             readme = f.read()
