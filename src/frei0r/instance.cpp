@@ -117,8 +117,9 @@ const char* Instance::text(int index) const {
   // Pointers into what the instance holds: valid until the value is next set.
   const json::Value& v = values_[index];
   const auto from_look = p.setting ? look_.params.find(p.name) : look_.params.end();
+  const bool look_has_it = from_look != look_.params.end() && from_look->second.is_string();
   const json::Value& shown = v.is_string() && (!p.setting || v != p.initial) ? v
-                             : from_look != look_.params.end()               ? from_look->second
+                             : look_has_it                                   ? from_look->second
                                                                              : p.initial;
   return shown.is_string() ? shown.as_string().c_str() : "";
 }

@@ -16,7 +16,8 @@ import hosts
 
 WIDTH, HEIGHT, FRAMES = 48, 27, 60  # an odd size, as before
 FRAME_BYTES = WIDTH * HEIGHT * 4
-# Grain and shake on, so that each frame counter gives other bytes.
+# A look with grain and shake, and settings over it: each frame counter gives other bytes.
+LOOK = "handheld-home-movie"
 MOVING = {"grain-iso": 1600, "camera-shake-amount": 1.5, "no-bloom": True}
 
 
@@ -75,7 +76,8 @@ class MeltFrei0r(unittest.TestCase):
         # Over 60 frames at 25 fps some times times the rate fall just below the frame's
         # number (28.999999999999996 for frame 29), so the frame has to be rounded.
         given, taken = hosts.positions(MOVING)
-        moving = ["frame-rate=0.025", *properties(given)]
+        moving = [f"look={LOOK}", "frame-rate=0.025", *properties(given)]
+        taken = dict(hosts.look_params(LOOK), **taken)
         for name, consumer in [("one frame after another", ["real_time=0"]),
                                ("in parallel, as editors export", ["real_time=-2"])]:
             with self.subTest(name):
@@ -89,9 +91,10 @@ class MeltFrei0r(unittest.TestCase):
         # the clip's in and out points. MLT then gives the time from the filter's in
         # point, and the filter's `in` from the property of that name.
         given, taken = hosts.positions(MOVING)
+        taken = dict(hosts.look_params(LOOK), **taken)
         filter_properties = "".join(
             f'<property name="{p.split("=")[0]}">{p.split("=")[1]}</property>'
-            for p in ["mlt_service=frei0r.vesko", "frame-rate=0.025", *properties(given)])
+            for p in ["mlt_service=frei0r.vesko", f"look={LOOK}", "frame-rate=0.025", *properties(given)])
         project = os.path.join(self.work.name, "project.mlt")
         with open(project, "w") as f:
             f.write(f"""<?xml version="1.0" encoding="utf-8"?>
