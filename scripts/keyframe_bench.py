@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What a keyframed setting costs in an editor: melt renders a 640x360 clip of 48 frames
 through the frei0r plugin with `contrast` animated over the clip and with it constant,
-without and with a LUT (a 33-point .cube), in turns, and prints the median wall time of
-each and the animated run's ratio to the constant one.
+without and with a LUT (a 33-point .cube), in turns, and prints the median wall time and
+processor time (user + system, which other work on a busy machine inflates less) of
+each and the animated run's ratios to the constant one.
 
     scripts/keyframe_bench.py [--runs N] [--build BUILD]
 
@@ -65,19 +66,25 @@ def main(argv):
                     command.append(f"lut={cube}")
                 command += ["-consumer", f"avformat:{output}", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"]
                 start = time.monotonic()
-                result = subprocess.run(command, capture_output=True, text=True, env=environment)
-                times[(lut, kind)].append(time.monotonic() - start)
-                if result.returncode != 0 or "vesko frei0r plugin" in result.stderr:
-                    sys.exit(f"melt failed: {result.stderr.strip()}")
+                with tempfile.TemporaryFile() as said:
+                    melt = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=said, env=environment)
+                    _, status, usage = os.wait4(melt.pid, 0)
+                    melt.returncode = os.waitstatus_to_exitcode(status)
+                    said.seek(0)
+                    stderr = said.read().decode(errors="replace")
+                times[(lut, kind)].append((time.monotonic() - start, usage.ru_utime + usage.ru_stime))
+                if melt.returncode != 0 or "vesko frei0r plugin" in stderr:
+                    sys.exit(f"melt failed: {stderr.strip()}")
 
     print(f"melt, {WIDTH}x{HEIGHT}, {FRAMES} frames, contrast constant or keyframed; median of "
           f"{args.runs} runs in turns")
-    print("| LUT | constant | animated | animated / constant |")
+    print("| LUT | constant: wall, CPU | animated: wall, CPU | animated / constant: wall, CPU |")
     print("|---|---|---|---|")
     for lut in ("no LUT", "33-point .cube"):
-        constant = statistics.median(times[(lut, "constant")])
-        animated = statistics.median(times[(lut, "animated")])
-        print(f"| {lut} | {constant:.2f} s | {animated:.2f} s | {animated / constant:.2f} |")
+        constant = [statistics.median(run[i] for run in times[(lut, "constant")]) for i in (0, 1)]
+        animated = [statistics.median(run[i] for run in times[(lut, "animated")]) for i in (0, 1)]
+        print(f"| {lut} | {constant[0]:.2f} s, {constant[1]:.2f} s | {animated[0]:.2f} s, {animated[1]:.2f} s | "
+              f"{animated[0] / constant[0]:.2f}, {animated[1] / constant[1]:.2f} |")
     return 0
 
 
