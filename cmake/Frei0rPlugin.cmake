@@ -8,8 +8,8 @@ if(NOT FREI0R_INCLUDE_DIR)
   return()
 endif()
 
-add_library(vesko-frei0r MODULE src/frei0r/plugin.cpp src/frei0r/instance.cpp src/frei0r/parameters.cpp
-            src/frei0r/sources.cpp)
+file(GLOB FREI0R_SOURCES CONFIGURE_DEPENDS src/frei0r/*.cpp)
+add_library(vesko-frei0r MODULE ${FREI0R_SOURCES})
 vesko_headers(frei0r frei0r_headers)
 target_include_directories(vesko-frei0r PRIVATE "${frei0r_headers}" "${FREI0R_INCLUDE_DIR}")
 target_link_libraries(vesko-frei0r PRIVATE vesko vesko_json ${CMAKE_DL_LIBS})
@@ -24,3 +24,10 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/share/vesko-gpu" "${CMAKE_BINARY_DIR}/l
 file(CREATE_LINK "${CMAKE_SOURCE_DIR}/looks" "${CMAKE_BINARY_DIR}/share/vesko-gpu/looks" SYMBOLIC)
 file(CREATE_LINK "${CMAKE_SOURCE_DIR}/tools/vesko_lut.py" "${CMAKE_BINARY_DIR}/lib/vesko-gpu/python/vesko_lut.py"
      SYMBOLIC)
+
+# The effect's panel in Kdenlive, which reads effect descriptions from kdenlive/effects in
+# each of the user's data folders (~/.local/share, the folders of XDG_DATA_DIRS). Its
+# category entry is a snippet for one's own category list (Kdenlive reads only the first
+# list it finds, so one installed here would hide the others).
+install(FILES src/frei0r/kdenlive/frei0r_vesko.xml DESTINATION share/kdenlive/effects)
+install(FILES src/frei0r/kdenlive/kdenlive-category.rc DESTINATION share/doc/vesko-gpu)

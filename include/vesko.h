@@ -3,7 +3,14 @@
  * A renderer is made from an init message (the JSON text vesko-gpu takes as its
  * argument) and turns RGBA8 frames of the message's size into filtered frames.
  * A renderer may be used from any one thread at a time; several may live in one
- * process. No function prints or exits: failures come back as error texts. */
+ * process. No function prints or exits: failures come back as error texts.
+ *
+ * Errors: every function that takes `char** error` sets *error to NULL on success.
+ * On failure, when `error` is not NULL, it sets *error to a one-line message of its
+ * own (free it with vesko_free_string); `error` may be NULL when the message is not
+ * wanted. After a GPU error (a lost device, a failed readback: any failure of
+ * vesko_render, and "GPU" failures of the update functions) the renderer is not used
+ * again: destroy it and make a new one with vesko_create, or pass frames through. */
 #ifndef VESKO_H
 #define VESKO_H
 
@@ -16,25 +23,33 @@ extern "C" {
 
 typedef struct vesko_renderer vesko_renderer;
 
-/* Makes a renderer from an init message (`length` bytes of UTF-8 JSON). On failure
- * returns NULL and, when `error` is not NULL, sets *error to the message vesko-gpu
- * would print (free it with vesko_free_string). */
+/* Makes a renderer from an init message (`length` bytes of UTF-8 JSON, not
+ * necessarily NUL-terminated). "width", "height" and "params" are required ("params":
+ * {} for the defaults); "lut", "lut-size" and "first-frame" are optional. On failure
+ * returns NULL with *error set to the message vesko-gpu would print. */
 vesko_renderer* vesko_create(const char* init_json, size_t length, char** error);
 
 /* Filters one frame of width x height x 4 bytes from `input` into `output` (which
- * may be the same buffer). `frame` is the frame counter that drives grain and
- * shake: vesko-gpu gives its n-th frame (from 0) the counter first-frame + n.
- * Returns 0, or -1 with *error set as above. */
+ * may be the same buffer; neither may be NULL). `frame` is the frame counter that
+ * drives grain and shake: vesko-gpu gives its n-th frame (from 0) the counter
+ * first-frame + n. Returns 0, or -1 with *error set; a failure comes from the GPU. */
 int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output,
                  uint32_t frame, char** error);
 
 /* Gives a renderer the settings and LUT of another init message for the same frame
  * size. The GPU device and every compiled program the new settings still use are
  * kept, so changing values alone (a slider moving) is far cheaper than a new renderer.
- * Returns 0, or -1 with *error set as above ("the frame size must stay WxH, ..." when
- * the size differs); after a failure the renderer keeps its old settings, unless the
+ * Returns 0, or -1 with *error set ("the frame size must stay WxH, ..." when the
+ * size differs); after a failure the renderer keeps its old settings, unless the
  * error came from the GPU. */
 int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error);
+
+/* The same for the settings alone: `params_json` is the JSON object an init message
+ * holds as "params" (required: "{}" for the defaults); the frame size, the LUT and
+ * first-frame stay. A LUT is not read again, so a value that changes on every frame
+ * (a keyframed slider) costs next to nothing. Returns 0, or -1 with *error set
+ * ("Failed to parse settings JSON: ..."), as vesko_update. */
+int vesko_update_params(vesko_renderer* renderer, const char* params_json, size_t length, char** error);
 
 /* The frame size the renderer was made for. */
 uint32_t vesko_width(const vesko_renderer* renderer);
@@ -46,7 +61,7 @@ void vesko_destroy(vesko_renderer* renderer);
  * library, valid until the library is unloaded. */
 const char* vesko_settings_json(void);
 
-/* The library's version, e.g. "0.3.0". */
+/* The library's version, e.g. "0.1.0". */
 const char* vesko_version(void);
 
 void vesko_free_string(char* text);

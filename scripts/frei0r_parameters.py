@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The README's list of the frei0r plugin's parameters, made from the filter's settings
-table (`vesko-gpu --settings`): the plugin's own three, then one per row, in order.
+table (`vesko-gpu --settings`): the plugin's own four, one per row, in order, then the
+two frame positions MLT fills in; with each number the values frei0r's 0 and 1 stand
+for.
 
     scripts/frei0r_parameters.py [--write] [README] [VESKO_GPU]
 
@@ -14,20 +16,34 @@ import sys
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BEGIN = "<!-- frei0r parameters: made by scripts/frei0r_parameters.py from vesko-gpu --settings -->"
 END = "<!-- end of the frei0r parameters -->"
-# The plugin's own parameters and their frei0r types, ahead of the table's rows.
-OWN = [("look", "string"), ("lut", "string"), ("frame-rate", "double")]
+# The plugin's own parameters and their frei0r types, ahead of the table's rows and
+# after them.
+OWN = [("look", "string"), ("lut", "string"), ("frame-rate", "double"), ("own-units", "bool")]
+TRAILING = [("in", "double"), ("frame", "double")]
 FREI0R_TYPE = {"number": "double", "boolean": "bool", "string": "string"}
+# What 0 and 1 stand for where the table does not say: frames per second; the frame
+# positions are taken as they come.
+SPANS = {"frame-rate": "0 to 1000 fps", "in": "frames", "frame": "frames"}
 
 
 def parameters(settings):
     """(name, frei0r type) of every parameter, in the plugin's order."""
-    return OWN + [(s["key"], FREI0R_TYPE[s["type"]]) for s in settings["settings"]]
+    return OWN + [(s["key"], FREI0R_TYPE[s["type"]]) for s in settings["settings"]] + TRAILING
+
+
+def short(value):
+    return f"{value:g}"
 
 
 def listing(settings):
+    spans = dict(SPANS)
+    for s in settings["settings"]:
+        if s["type"] == "number":
+            low, high = s["frei0r"]
+            spans[s["key"]] = f"{short(low)} to {short(high)}"
     entries = []
     for index, (name, kind) in enumerate(parameters(settings)):
-        entries.append(f"{index} `{name}`" + ("" if kind == "double" else f" ({kind})"))
+        entries.append(f"{index} `{name}` ({spans[name] if kind == 'double' else kind})")
     return ", ".join(entries) + "."
 
 

@@ -24,6 +24,9 @@ apt_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               ffmpeg python3 parallel libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0
               frei0r-plugins-dev melt)
 
+# GStreamer's command-line tools and its frei0r elements, for the plugin's host tests.
+apt_packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
+
 # The studio's browser test drives Chromium through its WebDriver.
 apt_packages+=(chromium chromium-driver)
 missing=()

@@ -1,100 +1,116 @@
 #!/usr/bin/env python3
-"""How long a change on the studio page takes to come back as a filtered frame.
+"""How long the studio's page takes, in a browser, from a person's action to the picture
+painted on the screen: a slider moved (1080p clip), a frame step on (4K clip, and one
+back, which starts the decoder anew), and a 1:1 crop after a slider move (1080p).
 
-Starts `vesko-film --studio` on a clip (by default a generated 960x540 one), then makes
-20 changes one after another, as a person moving sliders would: each is a preview
-request with one more setting moved, timed from sending it to having the whole
-filtered frame. Prints each change's latency, then the median and the worst, with the
-processor time the studio spent on each (all its threads), a figure that other work
-on a busy machine does not inflate.
-Usage: scripts/studio_bench.py [--clip FILE] [--changes N]"""
+Opens `vesko-film --studio` in headless Chromium (tests/studio/browser.py) on clips made
+of a real photograph (scripts/photograph.py; --clip-1080 and --clip-4k for clips of your
+own), does each action N times one after another, and times it in the page from the
+action to the animation frame after the picture was drawn. Prints each kind's median
+and worst, with the machine's load.
+Usage: scripts/studio_bench.py [--changes N] [--clip-1080 FILE] [--clip-4k FILE]"""
 import argparse
-import json
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.abspath(os.path.dirname(__file__)))
 FILM = os.path.join(ROOT, "tools", "vesko-film")
+sys.path.insert(0, os.path.join(ROOT, "tests", "studio"))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from browser import Browser  # noqa: E402
+import photograph  # noqa: E402
+
+# Starts an action and notes the time; the page notes when the picture it asked for is
+# painted (body.dataset.paintedAt, in the animation frame after drawing).
+START = ("window.benchPainted = Number(document.body.dataset.painted || 0);"
+         "window.benchStart = performance.now();")
+SLIDER = START + ("const s = document.getElementById('slider-' + arguments[0]);"
+                  "s.value = arguments[1]; s.dispatchEvent(new Event('input'));")
+STEP = START + ("document.dispatchEvent(new KeyboardEvent('keydown', {key: arguments[0], "
+                "bubbles: true}));")
+JUMP = START + ("const t = document.getElementById('timeline'); t.value = arguments[0];"
+                "t.dispatchEvent(new Event('input'));")
+PAINTED = ("return Number(document.body.dataset.painted) > window.benchPainted && "
+           "!document.body.dataset.drawing && "
+           "Number(document.body.dataset.paintedAt) - window.benchStart;")
 
 
-def make_clip(path):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=size=960x540:rate=25", "-t", "2", "-c:v", "libx264",
-                    "-pix_fmt", "yuv420p", path], check=True)
+class Page:
+    def __init__(self, clip):
+        self.studio = subprocess.Popen([sys.executable, FILM, "--studio", clip, "--port", "0"],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       text=True)
+        self.browser = None
+        url = self.studio.stdout.readline().strip()
+        if not url:
+            self.close()
+            sys.exit("the studio did not start")
+        self.browser = Browser(size=(1600, 900))
+        self.browser.go(url)
+        self.browser.wait("return document.body.dataset.painted >= 1", timeout=300)
+
+    def time(self, script, *args):
+        """Milliseconds from the action of `script` to its picture painted."""
+        self.browser.run(script, *args)
+        return self.browser.wait(PAINTED, 300)
+
+    def close(self):
+        if self.browser is not None:
+            self.browser.quit()
+        self.studio.terminate()
+        self.studio.wait()
 
 
-def post(url, body):
-    request = urllib.request.Request(url, data=json.dumps(body).encode(),
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=120) as response:
-        return response.status, response.read()
+def slider_values(count):
+    """Exposure values of `count` slider moves, each another than the last."""
+    return [round(-1 + 2 * (i % 7) / 6 + 0.01 * i, 3) for i in range(count)]
 
 
-def cpu_seconds(pid):
-    """User and system time of a process so far, from /proc."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def changes(table, count):
-    """Settings after each of `count` slider moves: each number setting in turn moved
-    to a point of its range that differs from the last."""
-    numbers = [s for s in table["settings"] if s["type"] == "number" and s.get("range")]
-    settings, steps = {}, []
-    for i in range(count):
-        s = numbers[i % len(numbers)]
-        low, high = s["range"]
-        settings[s["key"]] = round(low + (high - low) * (0.3 + 0.4 * (i % 3) / 2), 4)
-        steps.append((s["key"], dict(settings)))
-    return steps
+def report(name, times):
+    print(f"{name:44s} median {statistics.median(times):6.0f} ms   worst {max(times):6.0f} ms"
+          f"   ({len(times)} times)")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--clip", help="the clip to open (default: a generated 960x540 one)")
     parser.add_argument("--changes", type=int, default=20)
+    parser.add_argument("--clip-1080", help="a 1920x1080 clip (default: made of the photograph)")
+    parser.add_argument("--clip-4k", help="a 3840x2160 clip (default: made of the photograph)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="vesko-studio-bench-") as work:
-        clip = args.clip or os.path.join(work, "clip.mp4")
-        if not args.clip:
-            make_clip(clip)
-        studio = subprocess.Popen([sys.executable, FILM, "--studio", clip, "--port", "0"],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        clips = {}
+        for name, (width, height), given in (("1080p", (1920, 1080), args.clip_1080),
+                                             ("4K", (3840, 2160), args.clip_4k)):
+            clips[name] = given
+            if not given:
+                clips[name] = os.path.join(work, f"{name}.mp4")
+                photograph.clip(photograph.photograph(work), clips[name], width, height)
+        print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores at the start")
+        page = Page(clips["1080p"])
         try:
-            url = studio.stdout.readline().strip()
-            if not url:
-                sys.exit("the studio did not start")
-            base, token = url.split("/?token=")
-            with urllib.request.urlopen(f"{base}/api/state?token={token}") as response:
-                state = json.load(response)
-            clip_info = state["clip"]
-            preview = f"{base}/api/preview?token={token}"
-            frame = clip_info["frames"] // 2
-            post(preview, {"index": frame, "params": {}})  # the frame decoded, the GPU up
-            print(f"preview {clip_info['previewWidth']}x{clip_info['previewHeight']}, "
-                  f"frame {frame}, {args.changes} changes")
-            latencies, cpu = [], []
-            for key, settings in changes(state["table"], args.changes):
-                used, started = cpu_seconds(studio.pid), time.perf_counter()
-                status, pixels = post(preview, {"index": frame, "params": settings})
-                latencies.append(time.perf_counter() - started)
-                cpu.append(cpu_seconds(studio.pid) - used)
-                if status != 200:
-                    sys.exit(f"a preview came back with status {status}")
-                print(f"  {key:32s} {latencies[-1] * 1000:7.0f} ms   (studio CPU {cpu[-1] * 1000:4.0f} ms)")
-            print(f"median {statistics.median(latencies) * 1000:.0f} ms, "
-                  f"worst {max(latencies) * 1000:.0f} ms   (studio CPU median "
-                  f"{statistics.median(cpu) * 1000:.0f} ms, worst {max(cpu) * 1000:.0f} ms; "
-                  f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores)")
+            values = slider_values(args.changes)
+            page.time(SLIDER, "exposure", 0.5)  # the programs compiled, as after a first use
+            report("1080p: slider to painted preview",
+                   [page.time(SLIDER, "exposure", v) for v in values])
+            page.time(STEP, "z")  # the 1:1 view around the middle
+            report("1080p: slider to painted 1:1 crop",
+                   [page.time(SLIDER, "exposure", v) for v in values])
         finally:
-            studio.terminate()
-            studio.wait()
+            page.close()
+        page = Page(clips["4K"])
+        try:
+            report("4K: a frame on (→)",
+                   [page.time(STEP, "ArrowRight") for _ in range(args.changes)])
+            # From a frame not read yet: the decoder starts again for the first step.
+            page.time(JUMP, 45)
+            report("4K: a frame back (←), from a frame not read yet",
+                   [page.time(STEP, "ArrowLeft") for _ in range(min(args.changes, 10))])
+        finally:
+            page.close()
+        print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores at the end")
 
 
 if __name__ == "__main__":

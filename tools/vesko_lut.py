@@ -24,6 +24,9 @@ LATTICE = 33  # the filter's table size without "lut-size"
 MAX_LATTICE = 64  # the largest "lut-size" the filter takes
 MIN_SIZE, MAX_SIZE = 2, 256
 MIN_HALD_LEVEL, MAX_HALD_LEVEL = 2, 16
+# A Hald image is read as the one image file it is, decoded as its extension says: no
+# playlist or other format ffmpeg might find in it opens another file or a network.
+IMAGE_ONLY = ["-f", "image2", "-pattern_type", "none", "-protocol_whitelist", "file"]
 
 
 class LutError(Exception):
@@ -180,31 +183,31 @@ def parse_cube(text, name="<cube>"):
 # --- Hald CLUT images ------------------------------------------------------------------
 
 def read_hald(path, ffmpeg="ffmpeg", ffprobe="ffprobe"):
-    """Reads a Hald CLUT image (PNG, TIFF or anything ffmpeg decodes) at 16 bits per
-    channel. Level L: a square image of L**3 pixels a side holding an L**2-point table,
-    red fastest, row by row from the top. Raises LutError."""
+    """Reads a Hald CLUT image (PNG, TIFF or another image ffmpeg decodes) at 16 bits
+    per channel. Level L: a square image of L**3 pixels a side holding an L**2-point
+    table, red fastest, row by row from the top. Raises LutError."""
     for tool in (ffmpeg, ffprobe):
         if shutil.which(tool) is None:
             raise LutError(f"{tool} not found: it reads Hald images; install ffmpeg")
     probe = subprocess.run(
-        [ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=width,height", "-of", "json", path],
-        capture_output=True, text=True)
+        [ffprobe, "-v", "error", *IMAGE_ONLY, "-select_streams", "v:0", "-show_entries",
+         "stream=width,height", "-of", "json", "file:" + path],
+        capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if probe.returncode != 0:
         raise LutError(f"cannot read {path}: {_first_line(probe.stderr)}")
-    streams = json.loads(probe.stdout or "{}").get("streams") or []
-    if not streams:
-        raise LutError(f"{path} is not an image")
-    width, height = int(streams[0]["width"]), int(streams[0]["height"])
+    stream = (json.loads(probe.stdout or "{}").get("streams") or [{}])[0]
+    width, height = int(stream.get("width") or 0), int(stream.get("height") or 0)
+    if not width or not height:
+        raise LutError(f"{path} is not a {os.path.splitext(path)[1] or 'known'} image")
     level = round(width ** (1 / 3))
     if width != height or level ** 3 != width or not MIN_HALD_LEVEL <= level <= MAX_HALD_LEVEL:
         raise LutError(
             f"{path} is {width}x{height}, not a Hald CLUT: that is a square of L^3 pixels "
             f"a side, L from {MIN_HALD_LEVEL} to {MAX_HALD_LEVEL} (8x8, 27x27, 64x64, ...)")
     decode = subprocess.run(
-        [ffmpeg, "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
-         "-pix_fmt", "rgb48le", "-"],
-        capture_output=True)
+        [ffmpeg, "-nostdin", "-v", "error", *IMAGE_ONLY, "-i", "file:" + path, "-frames:v", "1",
+         "-f", "rawvideo", "-pix_fmt", "rgb48le", "-"],
+        capture_output=True, stdin=subprocess.DEVNULL)
     expected = width * height * 6
     if decode.returncode != 0 or len(decode.stdout) != expected:
         raise LutError(f"cannot decode {path}: "

@@ -30,6 +30,7 @@ std::string row_json(const Setting& s, const Effect& effect) {
   switch (s.type) {
     case SettingType::Number:
       out += "\"number\", \"default\": " + number(s.number) + ", \"range\": " + pair(s.range);
+      out += ", \"frei0r\": " + pair(s.range);
       if (s.limits.low != kNoLimits.low || s.limits.high != kNoLimits.high) {
         out += ", \"limits\": " + pair(s.limits);
       }

@@ -4,16 +4,20 @@
 //
 //   {"settings": [
 //     {"key": "grain-iso", "type": "number", "default": 400, "range": [0, 3200],
-//      "meaning": "film speed; ...", "effect": "grain", "group": "Film texture"},
+//      "frei0r": [0, 3200], "meaning": "film speed; ...", "effect": "grain",
+//      "group": "Film texture"},
 //     {"key": "no-grain", "type": "boolean", "default": false, ...},
 //     {"key": "fade-color", "type": "string", "default": "neutral",
 //      "choices": ["neutral", "warm", ...], ...}],
 //    "effects": [{"effect": "grain", "group": "Film texture", "switch": "no-grain"}, ...]}
 //
 // "type" is the JSON type the filter acts on; "range" is a sensible slider range
-// (any number is accepted); "limits", where present, are what the record writer
-// clamps to (null for an end without a bound, as in [0, null]); "choices" are the
-// values a string setting knows; "switch" is the boolean that turns the effect off.
+// (any number is accepted); "frei0r" is [a, b], how a host that gives every number as
+// a position p in 0..1 (frei0r's convention) reaches it: the value is a + p × (b − a),
+// beyond 0..1 along the same line, and the default's position gives the default
+// exactly; "limits", where present, are what the record writer clamps to (null for an
+// end without a bound, as in [0, null]); "choices" are the values a string setting
+// knows; "switch" is the boolean that turns the effect off.
 #include <string>
 
 namespace vesko {

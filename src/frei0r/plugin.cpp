@@ -5,9 +5,11 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include "frei0r/host.h"
 #include "frei0r/instance.h"
 #include "frei0r/parameters.h"
 
+using vesko::frei0r::host_at;
 using vesko::frei0r::Instance;
 using vesko::frei0r::parameters;
 using vesko::frei0r::ParamKind;
@@ -86,7 +88,8 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe, uint32_t* outframe) {
   if (!instance) return;
   try {
-    instance_of(instance)->update(time, inframe, outframe);
+    // Which host calls: the code this call returns to.
+    instance_of(instance)->update(host_at(__builtin_return_address(0)), time, inframe, outframe);
   } catch (...) {
     // Nothing may escape into the host.
   }

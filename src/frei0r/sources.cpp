@@ -1,21 +1,19 @@
 #include "frei0r/sources.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <sstream>
+#include <tuple>
 
+#include "frei0r/child_process.h"
 #include "json/reader.h"
-
-extern char** environ;
+#include "json/writer.h"
 
 namespace vesko::frei0r {
 namespace {
@@ -37,71 +35,10 @@ std::string first_line(const std::string& text) {
   return "no reason given";
 }
 
-// Runs `argv` without a shell and collects its standard output and error.
-struct ChildResult {
-  int status = -1;
-  std::string out, err;
-};
-
-ChildResult run_child(const std::vector<std::string>& args) {
-  ChildResult result;
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (spawned != 0) {
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    result.err = std::string("cannot start ") + args[0] + ": " + std::strerror(spawned);
-    return result;
-  }
-  // Both streams at once, so a child that fills one pipe never waits on the other.
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_streams = 2;
-  char chunk[65536];
-  while (open_streams > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_streams;
-      } else {
-        sinks[i]->append(chunk, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (pollfd& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// An object's members as JSON text, without the braces.
+LutText members_text(const json::Object& members) {
+  const std::string text = json::to_text(json::Value(members));
+  return std::make_shared<const std::string>(text.substr(1, text.size() - 2));
 }
 
 }  // namespace
@@ -117,7 +54,7 @@ Folders plugin_folders() {
   return {dir + "/../../share/vesko-gpu/looks", dir + "/../vesko-gpu/python/vesko_lut.py"};
 }
 
-std::variant<json::Object, std::string> load_look(const std::string& choice, const std::string& looks_dir) {
+std::variant<Look, std::string> load_look(const std::string& choice, const std::string& looks_dir) {
   std::string path = choice;
   if (choice.find('/') == std::string::npos && !ends_with(choice, ".json") && !is_file(choice)) {
     path = looks_dir + "/" + choice + ".json";
@@ -127,21 +64,62 @@ std::variant<json::Object, std::string> load_look(const std::string& choice, con
   if (!file) return "cannot read look " + path + ": " + std::strerror(errno);
   std::ostringstream text;
   text << file.rdbuf();
-  json::Value look;
+  json::Value found;
   std::string error;
-  if (!json::parse(text.str(), look, error)) return "look " + path + " is not valid JSON: " + error;
-  if (!look.is_object()) return "look " + path + " must be a JSON object";
-  const json::Value* params = look.find("params");
+  if (!json::parse(text.str(), found, error)) return "look " + path + " is not valid JSON: " + error;
+  if (!found.is_object()) return "look " + path + " must be a JSON object";
+  Look look;
+  const json::Value* params = found.find("params");
   if (!params) {
-    json::Object settings = look.as_object();
-    settings.erase("description");
-    return settings;
+    look.params = found.as_object();
+    look.params.erase("description");
+    return look;
   }
   if (!params->is_object()) return "look " + path + ": \"params\" must be a JSON object";
-  return params->as_object();
+  look.params = params->as_object();
+  const json::Value* lut = found.find("lut");
+  if (!lut || lut->is_null()) return look;
+  if (lut->is_string()) {
+    const std::string& name = lut->as_string();
+    const size_t slash = path.rfind('/');
+    look.lut_file = name.empty() || name[0] == '/' || slash == std::string::npos
+                        ? name
+                        : path.substr(0, slash + 1) + name;
+    return look;
+  }
+  if (!lut->is_array()) return "look " + path + ": \"lut\" must be a file name or a list of numbers";
+  // An init message: the table itself, checked by the filter like any other.
+  json::Object table{{"lut", *lut}};
+  if (const json::Value* size = found.find("lut-size")) table["lut-size"] = *size;
+  look.lut_table = members_text(table);
+  return look;
 }
 
-std::variant<json::Object, std::string> load_lut(const std::string& path, const std::string& importer) {
+std::variant<LutText, std::string> load_lut(const std::string& path, const std::string& importer) {
+  // Recently imported tables, the newest first; a few, as each may take megabytes.
+  struct Imported {
+    std::string path;
+    std::tuple<dev_t, ino_t, off_t, int64_t> stamp;
+    LutText text;
+  };
+  static std::mutex mutex;
+  static std::list<Imported> imported;
+  constexpr size_t kKept = 8;
+
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "cannot read LUT " + path + ": " + std::strerror(errno);
+  const auto stamp = std::make_tuple(info.st_dev, info.st_ino, info.st_size,
+                                     int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec);
+  std::lock_guard<std::mutex> hold(mutex);
+  for (auto it = imported.begin(); it != imported.end(); ++it) {
+    if (it->path != path) continue;
+    if (it->stamp == stamp) {
+      imported.splice(imported.begin(), imported, it);
+      return it->text;
+    }
+    imported.erase(it);
+    break;
+  }
   ChildResult child = run_child({"python3", importer, path});
   if (child.status != 0) return first_line(child.err);
   json::Value keys;
@@ -149,7 +127,9 @@ std::variant<json::Object, std::string> load_lut(const std::string& path, const 
   if (!json::parse(child.out, keys, error) || !keys.is_object() || !keys.find("lut")) {
     return "the LUT importer gave no table for " + path + (error.empty() ? "" : ": " + error);
   }
-  return keys.as_object();
+  imported.push_front({path, stamp, members_text(keys.as_object())});
+  if (imported.size() > kKept) imported.pop_back();
+  return imported.front().text;
 }
 
 }  // namespace vesko::frei0r

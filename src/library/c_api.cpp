@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "base/utf8.h"
 #include "effects/settings.h"
 #include "library/frame_filter.h"
-#include "base/utf8.h"
 #include "vesko.h"
 
 struct vesko_renderer {
@@ -38,6 +38,33 @@ bool guarded(char** error, Body body) {
   return false;
 }
 
+// vesko_update and vesko_update_params: `text` (a `document` JSON, checked for UTF-8
+// first) handed to one of the filter's changes.
+template <typename Change>
+int change(vesko_renderer* renderer, const char* text, size_t length, char** error, const char* function,
+           const char* document, Change apply) {
+  if (error) *error = nullptr;
+  if (!renderer) {
+    set_error(error, std::string(function) + ": the renderer must not be NULL");
+    return -1;
+  }
+  bool changed = false;
+  const bool done = guarded(error, [&] {
+    const std::string_view view(text ? text : "", text ? length : 0);
+    if (!vesko::is_valid_utf8(view)) {
+      set_error(error,
+                std::string("Failed to parse ") + document + " JSON: stream did not contain valid UTF-8");
+      return;
+    }
+    if (auto failure = apply(*renderer->filter, view)) {
+      set_error(error, *failure);
+      return;
+    }
+    changed = true;
+  });
+  return done && changed ? 0 : -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,25 +89,14 @@ vesko_renderer* vesko_create(const char* init_json, size_t length, char** error)
 }
 
 int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error) {
-  if (error) *error = nullptr;
-  if (!renderer) {
-    set_error(error, "vesko_update: the renderer must not be NULL");
-    return -1;
-  }
-  bool changed = false;
-  const bool done = guarded(error, [&] {
-    const std::string_view text(init_json ? init_json : "", init_json ? length : 0);
-    if (!vesko::is_valid_utf8(text)) {
-      set_error(error, "Failed to parse init JSON: stream did not contain valid UTF-8");
-      return;
-    }
-    if (auto failure = renderer->filter->change_settings(text)) {
-      set_error(error, *failure);
-      return;
-    }
-    changed = true;
-  });
-  return done && changed ? 0 : -1;
+  return change(
+      renderer, init_json, length, error, "vesko_update", "init",
+      [](vesko::FrameFilter& filter, std::string_view text) { return filter.change_settings(text); });
+}
+
+int vesko_update_params(vesko_renderer* renderer, const char* params_json, size_t length, char** error) {
+  return change(renderer, params_json, length, error, "vesko_update_params", "settings",
+                [](vesko::FrameFilter& filter, std::string_view text) { return filter.change_params(text); });
 }
 
 int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output, uint32_t frame,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "json/reader.h"
 #include "params/init_message.h"
 #include "renderer/gpu_renderer.h"
 
@@ -41,6 +42,17 @@ std::optional<std::string> FrameFilter::change_settings(std::string_view init_te
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return problem;
   renderer_->change_settings(message->params, lut);
   first_frame_ = message->first_frame;
+  return std::nullopt;
+}
+
+std::optional<std::string> FrameFilter::change_params(std::string_view params_text) {
+  json::Value params;
+  std::string error;
+  if (!json::parse(params_text, params, error)) return "Failed to parse settings JSON: " + error;
+  if (!params.is_object()) {
+    return "Failed to parse settings JSON: invalid type: " + json::describe(params) + ", expected a map";
+  }
+  renderer_->change_params(Params(std::move(params.as_object())));
   return std::nullopt;
 }
 

@@ -34,6 +34,11 @@ class FrameFilter {
   // the same size, keeping the GPU device and the programs still in use. The error is
   // create's, or a message that the size must stay; the filter is then unchanged.
   std::optional<std::string> change_settings(std::string_view init_text);
+  // Takes other settings alone (the JSON object an init message holds as "params"),
+  // keeping the frame size, the LUT and "first-frame": a change that does not read the
+  // LUT again. The error is "Failed to parse settings JSON: ..."; the filter is then
+  // unchanged.
+  std::optional<std::string> change_params(std::string_view params_text);
 
   // Filters one frame with the frame counter `frame` (grain and shake follow it) and
   // hands the result to `write`; no frame may be in flight. Throws GpuError on a GPU

@@ -23,8 +23,11 @@ struct Setting {
   float number = 0;            // the default of a number
   bool boolean = false;        // the default of a boolean
   std::string_view text = {};  // the default of a string
-  Range range = {0, 0};        // a sensible slider range; any number is accepted
-  Range limits = kNoLimits;    // what the record writer clamps a number to
+  // A sensible slider range; any number is accepted. frei0r hosts, whose numbers are
+  // all 0..1, reach it linearly (0 the low end, 1 the high end), and they save those
+  // positions in projects: a change of range changes how saved projects look.
+  Range range = {0, 0};
+  Range limits = kNoLimits;  // what the record writer clamps a number to
   std::string_view meaning = {};
   // The values a string setting knows (any other acts as its default); null otherwise.
   std::vector<std::string> (*choices)() = nullptr;

@@ -95,18 +95,27 @@ void GpuRenderer::make_slot(Slot& slot) {
 constexpr size_t kMaxKeptPrograms = 64;
 
 void GpuRenderer::change_settings(const Params& params, LutInput lut) {
+  replan(params, lut.values != nullptr);
+  create_lut(lut);
+  gpu_.fault->check();
+}
+
+void GpuRenderer::change_params(const Params& params) {
+  replan(params, textures_[static_cast<size_t>(Texture::Lut)].get() != nullptr);
+  gpu_.fault->check();
+}
+
+void GpuRenderer::replan(const Params& params, bool has_lut) {
   if (in_flight_ != 0) throw std::logic_error("settings changed with frames in flight");
   gpu_.fault->check();
   encoded_.clear();  // their bind groups name the record buffers and the LUT replaced here
   uniforms_.clear();
   programs_.trim(kMaxKeptPrograms);
   params_ = params;
-  plan_ = plan_frame(params_, lut.values != nullptr);
+  plan_ = plan_frame(params_, has_lut);
   gpu_passes_ = map_to_gpu_passes(plan_, fusion_);
-  create_lut(lut);
   create_uniforms();
   records_written_ = false;
-  gpu_.fault->check();
 }
 
 void GpuRenderer::create_textures() {

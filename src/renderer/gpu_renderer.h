@@ -65,6 +65,8 @@ class GpuRenderer {
   // nothing; the passes are built again on the next frame. The inputs must have passed
   // check_renderer_inputs, and no frame may be in flight.
   void change_settings(const Params& params, LutInput lut);
+  // The same for the settings alone: the LUT stays as it is.
+  void change_params(const Params& params);
 
   // Processes one frame of width x height x 4 bytes and hands the result, same
   // layout, to `write` before returning; no frame may be in flight. A GPU failure
@@ -109,6 +111,9 @@ class GpuRenderer {
   void run_submit(const uint8_t* frame);
   struct EncodedPass;
   void create_textures();
+  // What both changes share: the new settings' plan, records and passes, for a chain
+  // with or without a LUT.
+  void replan(const Params& params, bool has_lut);
   void create_lut(LutInput lut);
   void create_uniforms();
   void create_passes();

@@ -1,5 +1,6 @@
 """Clips of every common kind, each filmed as a new user would, in one table: what each
 kind must come out as."""
+import io
 import os
 import shutil
 import subprocess
@@ -7,6 +8,7 @@ import tempfile
 import unittest
 
 import support
+from vesko_film import ffmpeg, frames, mkv, probe
 
 SIZE = 64 * 48 * 4
 
@@ -97,9 +99,11 @@ class ClipKinds(unittest.TestCase):
             p, frames=4, audio=False, extra=("-flags", "+ildct+ilme", "-x264-params", "tff=1")))
         dashed = self.clip("-dashed.mp4", lambda p: shutil.copyfile(self.plain, p))
 
-        def frames_of_whole(first, last):
+        vfr_whole = self.clip("vfr-whole.mkv", lambda p: support.film(vfr, p, *lossless))
+
+        def frames_of_whole(first, last, whole=one_key_whole):
             return lambda out, _: self.assertEqual(
-                support.decode(out), support.decode(one_key_whole)[first * SIZE:last * SIZE])
+                support.decode(out), support.decode(whole)[first * SIZE:last * SIZE])
 
         def notes(*expected):
             return lambda result: self.assertEqual(
@@ -111,6 +115,8 @@ class ClipKinds(unittest.TestCase):
              lambda out, _: self.same_timing(vfr, out)),
             ("variable frame rate, 3 chunks", vfr, "vfr-chunks.mkv", ["--chunks", "3"],
              lambda out, _: self.same_timing(vfr, out)),
+            ("variable frame rate: a part", vfr, "vfr-part.mkv",
+             ["--start", "0.6", "--frames", "5", *lossless], frames_of_whole(15, 20, vfr_whole)),
             ("RGB output is tagged RGB", self.plain, "rgb.mkv",
              ["--codec", "libx264rgb", "--pix-fmt", "rgb24", "--crf", "0"],
              lambda out, _: (self.stream_is(out, pix_fmt="gbrp", color_space="gbr",
@@ -177,6 +183,29 @@ class ClipKinds(unittest.TestCase):
                 result = support.film("--quiet", *options, "--", *names, cwd=self.tmp.name)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 check(output, result)
+
+    def test_frames_by_number_are_the_films_frames(self):
+        # Asked for in any order, as the studio asks: a jump, a step on, a step back, the
+        # last frame, the first.
+        rotated = self.clip("rotated.mp4", lambda p: support.ffmpeg(
+            "-i", self.clip("plain.mp4", lambda q: support.make_clip(q, frames=4, audio=False)),
+            "-c", "copy", "-metadata:s:v:0", "rotate=90", p))
+        for name, path in (("variable frame rate", self.clip("vfr.mp4", make_vfr)),
+                           ("uneven MPEG-TS with one key frame",
+                            self.clip("uneven.ts", support.make_uneven_ts)),
+                           ("rotated", rotated)):
+            with self.subTest(name):
+                clip = probe.probe("ffprobe", path, frame_times=True)
+                decoded = subprocess.run(ffmpeg.decode_command("ffmpeg", clip),
+                                         capture_output=True, check=True).stdout
+                filmed = [data for kind, data in mkv.pieces(io.BytesIO(decoded), clip.frame_size)
+                          if kind == "frame"]
+                self.assertEqual(clip.frames, len(filmed))
+                reader = frames.FrameReader("ffmpeg", "ffprobe", clip)
+                self.addCleanup(reader.close)
+                last = clip.frames - 1
+                for index in (last // 2, last // 2 + 1, last // 2 - 1, last, 0, last // 4):
+                    self.assertEqual(reader.frame(index), filmed[index], f"frame {index}")
 
     def make_mov_text(self, path):
         words = path + ".srt"

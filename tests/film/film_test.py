@@ -150,11 +150,16 @@ class Filming(unittest.TestCase):
                                        "-f", "srt", "-"], capture_output=True, text=True).stdout
                 self.assertIn("Hello there", text)
 
-    def test_write_init_gives_the_message_a_host_would_use(self):
+    def warm_cube(self):
+        """A 2-point .cube file that takes a tenth of the blue away."""
         cube = os.path.join(self.out, "warm.cube")
         with open(cube, "w") as f:
             f.write("LUT_3D_SIZE 2\n" + "".join(f"{r} {g} {b * 0.9}\n" for b in (0, 1)
                                                 for g in (0, 1) for r in (0, 1)))
+        return cube
+
+    def test_write_init_gives_the_message_a_host_would_use(self):
+        cube = self.warm_cube()
         init = os.path.join(self.out, "init.json")
         result = support.film(self.clip, "--write-init", init, "--look", "clean-grade",
                               "--set", "contrast=1.5", "--set", "fade-color=warm",
@@ -173,6 +178,24 @@ class Filming(unittest.TestCase):
         # The message is one the filter takes.
         frame = bytes(64 * 48 * 4)
         self.assertEqual(len(support.run_filter(message, frame, self.out)), len(frame))
+
+    def test_a_look_file_brings_its_lut(self):
+        # Beside the look, named relative to it (and vesko-film runs elsewhere); the same
+        # message as the look's settings with --lut; --lut replaces it, with a note.
+        cube = self.warm_cube()
+        look = os.path.join(self.out, "graded.json")
+        with open(look, "w") as f:
+            json.dump({"params": {"contrast": 1.2}, "lut": "warm.cube"}, f)
+        with_lut = support.film(self.clip, "--write-init", "-", "--look", look)
+        self.assertEqual(with_lut.returncode, 0, with_lut.stderr)
+        given = support.film(self.clip, "--write-init", "-", "--set", "contrast=1.2",
+                             "--lut", cube)
+        self.assertEqual(json.loads(with_lut.stdout), json.loads(given.stdout))
+        self.assertEqual(len(json.loads(given.stdout)["lut"]), 24)
+        replaced = support.film(self.clip, "--write-init", "-", "--look", look, "--lut", cube)
+        self.assertEqual(json.loads(replaced.stdout), json.loads(given.stdout))
+        self.assertRegex(replaced.stderr, "^vesko-film: note: --lut .*warm.cube replaces the "
+                                          "LUT of the look .*graded.json\n$")
 
     def test_numbers_json_cannot_hold(self):
         # Beyond the float range: the largest finite 32-bit float with the sign, as the
@@ -219,6 +242,9 @@ class Filming(unittest.TestCase):
         typo_look = os.path.join(work, "typo.json")
         with open(typo_look, "w") as f:
             f.write('{"params": {"grain-iso": 800, "no-blom": true}}')
+        lost_lut = os.path.join(work, "lost.json")
+        with open(lost_lut, "w") as f:
+            f.write('{"params": {}, "lut": "moved.cube"}')
         empty_path = tempfile.mkdtemp(dir=work)
         no_gpu = {"VK_ICD_FILENAMES": "/nonexistent/icd.json",
                   "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl.json"}
@@ -272,6 +298,8 @@ class Filming(unittest.TestCase):
              "setting 'contrast' takes a number, not a string"),
             ("unknown setting in a look file", [self.clip, out, "--look", typo_look], {},
              r"look .*typo.json: unknown setting 'no-blom' \(did you mean 'no-bloom'\?\)"),
+            ("a look's LUT missing", [self.clip, out, "--look", lost_lut], {},
+             "look .*lost.json: LUT file not found: .*moved.cube"),
         ]
         self.make_odd_clip()
         before = listing(work)
@@ -320,10 +348,11 @@ class Filming(unittest.TestCase):
                 self.assertEqual(int(video["nb_read_packets"]), 6)
                 self.assertNotIn("side_data_list", video)  # stored upright
 
-    def test_progress_line_on_a_terminal(self):
-        output = os.path.join(self.out, "tty.mp4")
+    def on_terminal(self, *args):
+        """(status, what the terminal showed) of vesko-film with standard error on a
+        terminal."""
         leader, follower = pty.openpty()
-        proc = subprocess.Popen([sys.executable, support.FILM, self.clip, output],
+        proc = subprocess.Popen([sys.executable, support.FILM, *args],
                                 stderr=follower, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL,
                                 env=dict(os.environ, VESKO_GPU=support.FILTER))
@@ -338,8 +367,16 @@ class Filming(unittest.TestCase):
                 break
             shown += data
         os.close(leader)
-        self.assertEqual(proc.wait(), 0, shown)
-        self.assertRegex(shown.decode(), r"\rframe 24/24  [0-9.]+ fps")
+        return proc.wait(), shown.decode()
+
+    def test_progress_line_on_a_terminal(self):
+        status, shown = self.on_terminal(self.clip, os.path.join(self.out, "tty.mp4"))
+        self.assertEqual(status, 0, shown)
+        self.assertRegex(shown, r"\rframe 24/24  [0-9.]+ fps")
+        # An error during the film starts a line of its own, after the progress line.
+        status, shown = self.on_terminal(self.make_cut_clip(), os.path.join(self.out, "cut.mp4"))
+        self.assertEqual(status, 1, shown)
+        self.assertRegex(shown, r"\rframe \d+/75 [^\n]*\n+vesko-film: [^\n]*cut short")
 
     def test_ctrl_c_and_sigterm_stop_the_children_at_once_and_leave_no_file(self):
         # Long enough (many tiny frames) to be still running when interrupted.

@@ -162,19 +162,13 @@ class CubeFiles(unittest.TestCase):
 
 
 class HaldImages(unittest.TestCase):
-    def write_identity(self, path, level):
-        n = level * level
-        side = level ** 3
-        pixels = [tuple(round(v * 65535 / (n - 1)) for v in (r, g, b))
-                  for b in range(n) for g in range(n) for r in range(n)]
-        support.write_png16(path, side, side, pixels)
 
     def test_identity_tables_at_16_bits(self):
         with tempfile.TemporaryDirectory() as work:
             for level, ext in ((2, ".png"), (4, ".png"), (3, ".tif")):
                 with self.subTest(level=level, ext=ext):
                     png = os.path.join(work, f"hald{level}.png")
-                    self.write_identity(png, level)
+                    support.write_hald_identity(png, level)
                     path = png
                     if ext == ".tif":
                         path = os.path.join(work, f"hald{level}.tif")
@@ -196,6 +190,36 @@ class HaldImages(unittest.TestCase):
                     with self.assertRaisesRegex(vesko_lut.LutError,
                                                 f"is {width}x{height}, not a Hald CLUT"):
                         vesko_lut.load(path)
+
+    def test_only_the_image_itself_is_read(self):
+        # A playlist under an image's name, naming another file: ffmpeg left to guess
+        # would open that file and take its picture for the table.
+        with tempfile.TemporaryDirectory() as work:
+            hald = os.path.join(work, "hald.png")
+            support.write_hald_identity(hald, 2)
+            elsewhere = os.path.join(work, "elsewhere.mkv")
+            support.ffmpeg("-i", hald, "-c:v", "ffv1", "-pix_fmt", "rgb48le", elsewhere)
+            playlist = os.path.join(work, "grade.png")
+            with open(playlist, "w") as f:
+                f.write(f"#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n{elsewhere}\n"
+                        "#EXT-X-ENDLIST\n")
+            with self.assertRaisesRegex(vesko_lut.LutError, "grade.png is not a .png image"):
+                vesko_lut.load(playlist)
+
+    def test_a_film_started_in_the_background_of_a_terminal_runs_to_its_end(self):
+        # ffmpeg takes keys from a terminal unless told not to; in a background job that
+        # stops it (and the film waiting for it) until the user brings the job forward.
+        with tempfile.TemporaryDirectory() as work:
+            hald, clip = os.path.join(work, "hald.png"), os.path.join(work, "clip.mp4")
+            support.write_hald_identity(hald, 2)
+            support.make_clip(clip, frames=2, audio=False)
+            job = support.BackgroundJob([sys.executable, support.FILM, clip,
+                                         os.path.join(work, "out.mp4"), "--lut", hald],
+                                        dict(os.environ, VESKO_GPU=support.FILTER))
+            try:
+                self.assertEqual(job.status(), 0, job.shown)
+            finally:
+                job.close()
 
 
 class TablesInTheFilter(unittest.TestCase):

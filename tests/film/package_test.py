@@ -1,13 +1,15 @@
 """The parts of vesko-film that run no program: ffmpeg command builders, the settings
 checks against a table, and atomic_output. Fast; no ffmpeg or GPU needed."""
+import contextlib
 import io
+import json
 import os
 import tempfile
 import unittest
 from fractions import Fraction
 
 import support  # noqa: F401  (puts tools/ on the import path)
-from vesko_film import ffmpeg, mkv, output, settings
+from vesko_film import cli, ffmpeg, looks, mkv, output, settings
 from vesko_film.errors import FilmError
 
 TABLE = settings.SettingsTable({"settings": [
@@ -46,6 +48,60 @@ class SettingsChecks(unittest.TestCase):
         params = {"fade-color": "warm", "grain-iso": 400, "no-grain": True}
         self.assertEqual(list(TABLE.differences(params).items()),
                          [("no-grain", True), ("fade-color", "warm")])
+
+
+class LookFiles(unittest.TestCase):
+    def test_the_forms_of_a_look_file(self):
+        table = [0.0, 0.5, 1.0] * 8
+        cases = [
+            # look file, (settings, LUT file, inline table) or the error
+            ({"contrast": 1.2, "description": "d"}, ({"contrast": 1.2}, None, None)),
+            ({"params": {"contrast": 1.2}, "lut": "grade.cube"},
+             ({"contrast": 1.2}, "/looks/grade.cube", None)),
+            ({"params": {}, "lut": "/luts/grade.cube"}, ({}, "/luts/grade.cube", None)),
+            ({"params": {}, "lut": None}, ({}, None, None)),
+            ({"width": 64, "height": 48, "params": {}, "lut": table, "lut-size": 2},
+             ({}, None, {"lut": table, "lut-size": 2})),
+            ({"params": {}, "lut": 3}, '"lut" is the name of a LUT file'),
+            ({"params": {}, "lut": table}, '"lut" holds 24 numbers; a 33-point table has 107811'),
+            ({"params": {}, "lut": table[:-1] + ["x"], "lut-size": 2},
+             '"lut" must hold finite numbers only'),
+            ({"params": {}, "lut": table, "lut-size": 65}, '"lut-size" must be a whole number'),
+            ({"params": []}, '"params" must be a JSON object'),
+            ([1], "must be a JSON object"),
+        ]
+        for value, expected in cases:
+            with self.subTest(look=value):
+                text = json.dumps(value)
+                if isinstance(expected, str):
+                    with self.assertRaisesRegex(FilmError, "^look w.json.*" + expected):
+                        looks.parse_look(text, "w.json", "/looks")
+                    continue
+                look = looks.parse_look(text, "w.json", "/looks")
+                self.assertEqual((look.params, look.lut, look.table), expected)
+
+    def test_a_saved_look_reads_back(self):
+        text = looks.look_json({"grain-iso": 800}, "grade.cube")
+        look = looks.parse_look(text, "saved.json", "/clips")
+        self.assertEqual((look.params, look.lut), ({"grain-iso": 800}, "/clips/grade.cube"))
+
+    def test_looks_lists_the_lut_of_a_look(self):
+        with tempfile.TemporaryDirectory() as prefix:
+            os.makedirs(os.path.join(prefix, "bin"))
+            os.makedirs(os.path.join(prefix, "looks"))
+            for name, look in (("graded", {"params": {"grain-iso": 800}, "lut": "g.cube"}),
+                               ("plain", {"description": "as it is", "params": {}})):
+                with open(os.path.join(prefix, "looks", name + ".json"), "w") as f:
+                    json.dump(look, f)
+            programs = type("Programs", (), {"here": os.path.join(prefix, "bin"),
+                                             "settings": TABLE})
+            shown = io.StringIO()
+            with contextlib.redirect_stdout(shown):
+                cli.show_looks(programs)
+        self.assertEqual(shown.getvalue().splitlines(), [
+            "graded",
+            f"                     grain-iso=800 lut={os.path.join(prefix, 'looks', 'g.cube')}",
+            "plain                as it is"])
 
 
 class CommandBuilders(unittest.TestCase):

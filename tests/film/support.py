@@ -3,9 +3,14 @@ raw frames, and running the filter and vesko-film. ctest sets VESKO_GPU to the b
 filter; run by hand, the tests take build/vesko-gpu of the source tree."""
 import json
 import os
+import pty
+import re
+import select
+import shlex
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -30,6 +35,17 @@ def make_clip(path, size="64x48", frames=24, rate=24, audio=True, pix_fmt="yuv42
     if audio:
         args += ["-c:a", "aac"]
     ffmpeg(*args, *extra, path)
+
+
+def make_uneven_ts(path, frames=40):
+    """An MPEG-TS whose only key frame is the first and whose frames are unevenly
+    spaced (25 a second, with pauses of 0.3 s after frames 10 and 20): a seek lands on
+    no frame, and a frame's number is not its time multiplied by a rate."""
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
+           "-vf", "select='not(mod(n\\,40))',"
+           "setpts='(N*0.04+0.3*gte(N\\,10)+0.3*gte(N\\,20))/TB'",
+           "-frames:v", str(frames), "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
+           "-c:v", "libx264", "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", path)
 
 
 def probe(path):
@@ -98,3 +114,79 @@ def write_png16(path, width, height, pixels):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(raw))))
         f.write(chunk(b"IEND", b""))
+
+
+def write_hald_identity(path, level):
+    """A Hald CLUT image of `level` that maps every colour to itself, at 16 bits."""
+    n = level * level
+    pixels = [tuple(round(v * 65535 / (n - 1)) for v in (r, g, b))
+              for b in range(n) for g in range(n) for r in range(n)]
+    write_png16(path, level ** 3, level ** 3, pixels)
+    return path
+
+
+class BackgroundJob:
+    """A command started with `&` in an interactive shell on a terminal of its own, as a
+    user starts a long job and goes on typing. The job is not in the terminal's
+    foreground: a process of it that reads the terminal, or changes its settings, is
+    stopped there (SIGTTIN, SIGTTOU), and the shell then says so."""
+
+    def __init__(self, command, env=None):
+        self._leader, follower = pty.openpty()
+        script = f"{shlex.join(command)} & wait $!; echo \"job ended: $?\""
+        self._shell = subprocess.Popen(["setsid", "--ctty", "sh", "-mc", script],
+                                       stdin=follower, stdout=follower, stderr=follower,
+                                       env=env)
+        os.close(follower)
+        self.shown = ""
+
+    def read_until(self, pattern, timeout=30):
+        """The match of `pattern` (a compiled regular expression) in what the terminal
+        showed, once it is there; None when it is not within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while not pattern.search(self.shown):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self._leader], [], [], left)[0]:
+                return None
+            try:
+                data = os.read(self._leader, 4096)
+            except OSError:  # the terminal closed with its last process
+                data = b""
+            if not data:
+                return None
+            self.shown += data.decode("utf-8", "replace")
+        return pattern.search(self.shown)
+
+    def status(self, timeout=60):
+        """The job's status as the shell reports it: 128 + the signal that stopped it
+        (150 for SIGTTOU), or None when it has not ended within `timeout` seconds."""
+        found = self.read_until(re.compile(r"job ended: (\d+)"), timeout)
+        return int(found.group(1)) if found else None
+
+    def stopped(self):
+        """The names of the job's processes that are stopped (state T)."""
+        return [name for _, state, name in self._processes() if state == "T"]
+
+    def _processes(self):
+        """(pid, state, name) of every process of the shell's session."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    name, rest = f.read().rsplit(")", 1)
+            except OSError:  # it has ended meanwhile
+                continue
+            fields = rest.split()
+            if int(fields[3]) == self._shell.pid:
+                found.append((int(pid), fields[0], name.split("(", 1)[1]))
+        return found
+
+    def close(self):
+        """Ends the job and the shell."""
+        for pid, _, _ in self._processes():
+            try:
+                os.kill(pid, 9)
+            except ProcessLookupError:
+                pass
+        self._shell.wait()
+        os.close(self._leader)

@@ -200,6 +200,44 @@ TEST(Library, ProgramsLetGoPastTheLimitKeepTheFramesRight) {
   }
 }
 
+// The settings alone, as a host with a keyframed slider sends them on every frame:
+// the LUT stays, and the frames are a fresh renderer's with the LUT and those settings.
+// Text that is not a settings object is refused and changes nothing.
+TEST(Library, UpdatedParamsKeepTheLut) {
+  const std::string lut2 =
+      R"("lut-size": 2, "lut": [0,0,0, 1,0,0, 0,1,0, 1,1,0, 0,0,1, 1,0,1, 0,1,1, 0.5,0.5,0.5])";
+  const std::string made = R"({"width": 8, "height": 4, "params": {"exposure": 0.5}, )" + lut2 + "}";
+  const Frame input = pattern(8, 4, 2);
+  Created kept;
+  create(made, kept);
+  ASSERT_TRUE(kept.renderer) << kept.error;
+  for (const std::string params : {R"({"exposure": -0.3, "grain-iso": 800})", R"({"no-grain": true})"}) {
+    SCOPED_TRACE(params);
+    char* error = nullptr;
+    EXPECT_EQ(vesko_update_params(kept.renderer, params.data(), params.size(), &error), 0);
+    EXPECT_EQ(error, nullptr);
+    Created fresh;
+    create(R"({"width": 8, "height": 4, "params": )" + params + ", " + lut2 + "}", fresh);
+    ASSERT_TRUE(fresh.renderer) << fresh.error;
+    EXPECT_EQ(render(kept.renderer, input, 3), render(fresh.renderer, input, 3));
+  }
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"[1]", "Failed to parse settings JSON: invalid type: sequence, expected a map"},
+      {"{\"exposure\": ", "Failed to parse settings JSON: EOF while parsing a value at line 1 column 13"},
+      {"{\"fade-color\": \"\xff\"}", "Failed to parse settings JSON: stream did not contain valid UTF-8"},
+  };
+  const Frame before = render(kept.renderer, input, 3);
+  for (const auto& [text, message] : refused) {
+    char* error = nullptr;
+    std::string said;
+    EXPECT_EQ(vesko_update_params(kept.renderer, text.data(), text.size(), &error), -1) << text;
+    take_error(error, said);
+    EXPECT_EQ(said, message) << text;
+  }
+  EXPECT_EQ(render(kept.renderer, input, 3), before);
+}
+
 TEST(Library, MisuseIsAnErrorNotACrash) {
   char* error = nullptr;
   uint8_t byte = 0;
@@ -207,6 +245,9 @@ TEST(Library, MisuseIsAnErrorNotACrash) {
   std::string text;
   take_error(error, text);
   EXPECT_EQ(text, "vesko_render: the renderer, input and output must not be NULL");
+  EXPECT_EQ(vesko_update_params(nullptr, "{}", 2, &error), -1);
+  take_error(error, text);
+  EXPECT_EQ(text, "vesko_update_params: the renderer must not be NULL");
   EXPECT_EQ(vesko_create(nullptr, 0, nullptr), nullptr);  // no error wanted, none given
   vesko_destroy(nullptr);
 }

@@ -114,6 +114,14 @@ class Browser:
         self._session("POST", "/actions", {"actions": [{"type": "key", "id": "keys",
                                                         "actions": actions}]})
 
+    def chord(self, *keys):
+        """Keys held down together, released in the reverse order: ("\ue009", "z") is
+        Ctrl+Z."""
+        actions = ([{"type": "keyDown", "value": key} for key in keys]
+                   + [{"type": "keyUp", "value": key} for key in reversed(keys)])
+        self._session("POST", "/actions", {"actions": [{"type": "key", "id": "keys",
+                                                        "actions": actions}]})
+
     def click_at(self, css, x, y):
         """A mouse click at (x, y) pixels from the centre of the element."""
         element = {ELEMENT: self.find(css)}

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from studio_test import fetch, start_studio, support
+from served import fetch, start_studio, support
 
 BUILD = os.environ.get("VESKO_BUILD_DIR") or os.path.join(support.SOURCE, "build")
 CMAKE = os.environ.get("CMAKE_COMMAND") or "cmake"
@@ -24,7 +24,8 @@ class InstalledStudio(unittest.TestCase):
             support.make_clip(clip, size="32x16", frames=4, rate=4, audio=False)
             env = {k: v for k, v in os.environ.items()
                    if k not in ("VESKO_GPU", "VESKO_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH")}
-            studio, url = start_studio(clip, os.path.join(prefix, "bin", "vesko-film"), env)
+            studio, url = start_studio(clip, film=os.path.join(prefix, "bin", "vesko-film"),
+                                       env=env)
             try:
                 base, token = url.split("/?token=")
                 status, page = fetch(url)

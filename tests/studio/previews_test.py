@@ -1,6 +1,7 @@
-"""The studio's preview queue with a stand-in library that records what it is asked:
-requests that arrive while one renders fold into the latest, and one renderer is kept
-and given new settings, made again only when it cannot take them."""
+"""The studio's render queue with a stand-in library that records what it is asked:
+each page's requests that arrive while one renders fold into the page's latest, which
+answers them all; pages do not take each other's places; one renderer is kept and given
+new settings, made again only when it cannot take them."""
 import os
 import sys
 import threading
@@ -12,9 +13,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 from vesko_studio.previews import PreviewError, Previews  # noqa: E402
 
 
-class Clip:
-    def frame(self, index):
-        return bytes([index]) * 4
+def frame(index):
+    return bytes([index]) * 4
 
 
 class SlowLibrary:
@@ -50,44 +50,58 @@ class SlowLibrary:
 class PreviewsTest(unittest.TestCase):
     def setUp(self):
         self.library = SlowLibrary()
-        self.previews = Previews(self.library, Clip())
+        self.previews = Previews(self.library)
         self.addCleanup(self.previews.close)
 
-    def ask(self, results, name, index, init):
-        results[name] = self.previews.render(index, init)
-
-    def test_changes_during_a_render_fold_into_the_latest(self):
+    def ask_all(self, requests):
+        """Sends (name, page, index, init) requests in this order, the first alone and
+        the others while it renders; returns name -> answer."""
         results = {}
-        first = threading.Thread(target=self.ask, args=(results, "first", 0, "a"))
-        first.start()
-        self.library.started.wait(5)
-        later = []
-        for name, init in (("second", "b"), ("third", "c")):
-            later.append(threading.Thread(target=self.ask, args=(results, name, 0, init)))
-            later[-1].start()
+
+        def ask(name, page, index, init):
+            results[name] = self.previews.preview(page, index, frame, init)
+
+        threads = []
+        for number, request in enumerate(requests):
+            threads.append(threading.Thread(target=ask, args=request))
+            threads[-1].start()
+            if number == 0:
+                self.library.started.wait(5)
             time.sleep(0.02)  # in this order
-        for thread in [first] + later:
+        for thread in threads:
             thread.join(5)
-        self.assertEqual(results, {"first": b"a@1", "second": None, "third": b"c@1"})
-        self.assertEqual(self.library.created, ["a"])
-        self.assertEqual(self.library.updated, ["c"])  # "b" was never rendered
-        self.assertEqual(self.library.destroyed, [])
+        return results
+
+    def test_a_pages_changes_during_a_render_fold_into_its_latest(self):
+        results = self.ask_all([("first", "p", 0, "a"), ("second", "p", 1, "b"),
+                                ("third", "p", 2, "c")])
+        # "b" is never rendered; its request is answered with the frame that replaced it.
+        self.assertEqual(results, {"first": (0, b"a@1"), "second": (2, b"c@3"),
+                                   "third": (2, b"c@3")})
+        self.assertEqual((self.library.created, self.library.updated), (["a"], ["c"]))
+
+    def test_pages_wait_their_turn_without_replacing_each_other(self):
+        results = self.ask_all([("first", "p", 0, "a"), ("other page", "q", 1, "b"),
+                                ("again", "p", 2, "c")])
+        self.assertEqual(results, {"first": (0, b"a@1"), "other page": (1, b"b@2"),
+                                   "again": (2, b"c@3")})
+        self.assertEqual(self.library.updated, ["b", "c"])  # in the order they came
 
     def test_renderer_kept_while_only_the_frame_changes(self):
-        self.assertEqual(self.previews.render(3, "a"), b"a@4")  # a film counts from 1
-        self.assertEqual(self.previews.render(7, "a"), b"a@8")
+        self.assertEqual(self.previews.preview("p", 3, frame, "a"), (3, b"a@4"))  # from 1
+        self.assertEqual(self.previews.preview("p", 7, frame, "a"), (7, b"a@8"))
         self.assertEqual(self.library.created, ["a"])
 
     def test_a_renderer_that_cannot_take_the_settings_is_made_anew(self):
         self.library.seconds = 0
-        self.assertEqual(self.previews.render(0, "a"), b"a@1")
-        self.assertEqual(self.previews.render(0, "size 2"), b"size 2@1")
+        self.assertEqual(self.previews.preview("p", 0, frame, "a"), (0, b"a@1"))
+        self.assertEqual(self.previews.preview("p", 0, frame, "size 2"), (0, b"size 2@1"))
         self.assertEqual((self.library.created, self.library.destroyed), (["a", "size 2"], ["a"]))
 
     def test_refused_settings_come_back_as_the_filters_message(self):
         with self.assertRaisesRegex(PreviewError, "refused"):
-            self.previews.render(0, "refused")
-        self.assertEqual(self.previews.render(0, "a"), b"a@1")  # and the queue goes on
+            self.previews.preview("p", 0, frame, "refused")
+        self.assertEqual(self.previews.preview("p", 0, frame, "a"), (0, b"a@1"))  # goes on
 
 
 if __name__ == "__main__":

@@ -1,64 +1,37 @@
-"""vesko-film --studio in a real browser: headless Chromium on the page of a tiny clip,
-used as a person would, in one browser session. The tests run in order on one page."""
-import http.client
+"""vesko-film --studio in a real browser: headless Chromium on the page of a small clip,
+used as a colourist would, in one browser session. The tests run in order on one page;
+what the page shows is checked against vesko-film's own films of the same clip."""
 import json
 import os
-import select
 import signal
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "film"))
-import support  # noqa: E402
-from browser import Browser  # noqa: E402
+from browser import Browser
+from served import Served, support
+from vesko_film.probe import probe
 
-FRAMES = 12
+# Wider than a preview (960), so that a 1:1 crop is not a preview's pixels; long enough
+# that a film of it is still running when the page is reloaded and stops it.
+SIZE, RATE, FRAMES = "1024x48", 12, 480
 LOOK = "cool-bleach"
 BROKEN_CUBE = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 nonsense\n"
 # Red, green and blue turned round (red varies fastest in a .cube file).
 SWAP_CUBE = "LUT_3D_SIZE 2\n" + "".join(f"{b} {g} {r}\n" for b in (0, 1) for g in (0, 1)
                                          for r in (0, 1))
+LOSSLESS = ["--codec", "ffv1", "--pix-fmt", "bgr0"]
 
 
-def start_studio(clip, film=support.FILM, env=None):
-    """The studio's process and the address it printed."""
-    proc = subprocess.Popen([sys.executable, film, "--studio", clip, "--port", "0"],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True,
-                            env=env or dict(os.environ, VESKO_GPU=support.FILTER))
-    ready, _, _ = select.select([proc.stdout], [], [], 60)
-    if not ready:
-        proc.kill()
-        raise AssertionError("the studio printed no address")
-    line = proc.stdout.readline().strip()
-    if not line.startswith("http://127.0.0.1:"):
-        proc.kill()
-        raise AssertionError(f"the studio did not start: {line}{proc.stderr.read()}")
-    return proc, line
+def frames_of(path, width, height):
+    """The frames of a video file as RGBA byte strings."""
+    data, size = support.decode(path), width * height * 4
+    return [data[i:i + size] for i in range(0, len(data), size)]
 
 
-def fetch(url, host=None, data=None, headers=None):
-    """(status, body) of a request to the studio."""
-    request = urllib.request.Request(url, data=data, headers=dict(headers or {}))
-    if host:
-        request.add_unredirected_header("Host", host)
-    try:
-        with urllib.request.urlopen(request, timeout=60) as response:
-            return response.status, response.read()
-    except urllib.error.HTTPError as e:
-        return e.code, e.read()
-
-
-def canvas_pixels(browser, canvas):
-    return browser.run("const c = document.getElementById(arguments[0]);"
-                       "return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);",
-                       canvas)
+def rgb(pixels):
+    """The red, green and blue of RGBA bytes (or a list of numbers)."""
+    return bytes(v for i, v in enumerate(pixels) if i % 4 != 3)
 
 
 class StudioInBrowser(unittest.TestCase):
@@ -67,99 +40,181 @@ class StudioInBrowser(unittest.TestCase):
         # Each cleanup runs even when a later step of the set-up fails.
         cls.work = tempfile.TemporaryDirectory(prefix="vesko-studio-test-")
         cls.addClassCleanup(cls.work.cleanup)
-        cls.downloads = os.path.join(cls.work.name, "downloads")
-        os.mkdir(cls.downloads)
         cls.clip = os.path.join(cls.work.name, "clip.mp4")
-        support.make_clip(cls.clip, size="64x48", frames=FRAMES, rate=12, audio=False)
-        cls.studio, cls.url = start_studio(cls.clip)
-        cls.addClassCleanup(cls.stop_studio)
-        cls.base = cls.url.split("/?")[0]
-        cls.token = cls.url.split("token=")[1]
-        cls.state = json.loads(fetch(f"{cls.base}/api/state?token={cls.token}")[1])
+        support.make_clip(cls.clip, size=SIZE, frames=FRAMES, rate=RATE, audio=False)
+        cls.studio = Served(cls.clip)
+        cls.addClassCleanup(cls.studio.kill)
+        cls.state = json.loads(cls.studio.get("/api/state")[1])
         cls.table = {s["key"]: s for s in cls.state["table"]["settings"]}
         cls.switches = {e["switch"]: e["effect"] for e in cls.state["table"]["effects"]}
-        cls.browser = Browser(size=(1200, 800), downloads=cls.downloads)
+        cls.browser = Browser(size=(1400, 800))
         cls.addClassCleanup(cls.browser.quit)
-        cls.saved = 0
-        cls.browser.go(cls.url)
+        cls.browser.go(cls.studio.url)
         cls.browser.wait("return document.body.dataset.previews >= 1", timeout=60)
 
-    @classmethod
-    def stop_studio(cls):
-        if cls.studio.poll() is None:
-            cls.studio.kill()
-            cls.studio.wait()
+    # --- Reading the page ---------------------------------------------------------------
 
-    def downloaded(self):
-        """The JSON of the file the page saved last."""
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            names = [n for n in os.listdir(self.downloads) if n.endswith(".json")]
-            if len(names) > self.saved:  # kept on the class: the tests share one page
-                type(self).saved = len(names)
-                newest = max(names, key=lambda n: os.path.getmtime(os.path.join(self.downloads, n)))
-                type(self).last_download = os.path.join(self.downloads, newest)
-                with open(self.last_download) as f:
-                    return json.load(f)
-            time.sleep(0.1)
-        raise AssertionError("nothing was downloaded")
+    def run_js(self, script, *args):
+        return self.browser.run(script, *args)
 
-    def oversized_request(self):
-        """The status of a request announcing a body larger than any the studio takes,
-        answered before the body is sent."""
-        connection = http.client.HTTPConnection(self.base[len("http://"):], timeout=30)
-        connection.putrequest("POST", f"/api/lut?token={self.token}")
-        connection.putheader("Content-Length", str(65 << 20))
-        connection.endheaders()
-        status = connection.getresponse().status
-        connection.close()
-        return status
+    def canvas(self, name):
+        """The RGBA bytes a canvas shows."""
+        return bytes(self.run_js("const c = document.getElementById(arguments[0]);"
+                                 "return Array.from(c.getContext('2d').getImageData(0, 0, "
+                                 "c.width, c.height).data);", name))
 
-    def previews(self):
-        return int(self.browser.run("return document.body.dataset.previews"))
+    def drawn(self):
+        return int(self.run_js("return document.body.dataset.previews"))
+
+    def after(self, action, *args):
+        """Does `action` (a function) and waits for the pictures it asks for."""
+        drawn = self.drawn()
+        action(*args)
+        self.browser.wait("return document.body.dataset.previews > arguments[0]", 60, drawn)
+        self.settle()
+
+    def settle(self):
+        """Waits until no picture is on its way, and the last one is painted."""
+        self.browser.wait("const d = document.body.dataset;"
+                          "return !d.drawing && d.previews === d.drawn", 60)
+
+    def choose(self, menu, value):
+        """Picks `value` in the menu (a select element) of that id."""
+        self.run_js("const m = document.getElementById(arguments[0]); m.value = arguments[1];"
+                    "m.dispatchEvent(new Event('change'));", menu, value)
+
+    def text(self, element):
+        """The text of the page's element of that id."""
+        return self.run_js("return document.getElementById(arguments[0]).textContent", element)
+
+    def message(self):
+        return self.text("message")
 
     def shown(self, key):
         """The value the page's control for a setting shows."""
         if key in self.switches:
-            return not self.browser.run(
-                "return document.getElementById(arguments[0]).checked", f"switch-{self.switches[key]}")
-        kind = self.table[key]["type"]
-        value = self.browser.run("const e = document.getElementById(arguments[0]);"
-                                 "return e.type === 'checkbox' ? e.checked : e.value;", f"value-{key}")
-        return float(value) if kind == "number" else value
+            return not self.run_js("return document.getElementById(arguments[0]).checked",
+                                   f"switch-{self.switches[key]}")
+        value = self.run_js("const e = document.getElementById(arguments[0]);"
+                            "return e.type === 'checkbox' ? e.checked : e.value;", f"value-{key}")
+        return float(value) if self.table[key]["type"] == "number" else value
 
     def shown_settings(self):
         """Every setting whose control shows another value than its default."""
         shown = {key: self.shown(key) for key in self.table}
         return {key: value for key, value in shown.items() if value != self.table[key]["default"]}
 
-    def test_01_page_renders_without_console_errors(self):
-        title = self.browser.run("return document.title")
-        self.assertIn("clip.mp4", title)
-        self.assertEqual(self.browser.run("return document.querySelectorAll('.effect').length"),
+    def go_to_frame(self, index):
+        self.run_js("const t = document.getElementById('timeline'); t.value = arguments[0];"
+                    "t.dispatchEvent(new Event('input'));", index)
+        self.settle()
+
+    def film_from_page(self, name):
+        """Films from the page into NAME beside the clip; the state it ends in."""
+        self.run_js("document.getElementById('film-name').value = arguments[0]", name)
+        self.browser.click("#film")
+        return self.browser.wait("return document.body.dataset.film", timeout=120)
+
+    def command_line_film(self, name, *options):
+        path = os.path.join(self.work.name, name)
+        result = support.film(self.clip, path, *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return path
+
+    def saved_look(self):
+        """The look file the page saved (test 7)."""
+        return os.path.join(self.work.name, "graded.json")
+
+    def start_of(self, index):
+        """vesko-film's --start for frame `index` of the clip."""
+        return f"{probe('ffprobe', self.clip, frame_times=True).seek_point(index):.6f}"
+
+    # --- The tests, in order on one page -----------------------------------------------
+
+    def test_01_page_renders_with_readable_controls(self):
+        self.assertIn("clip.mp4", self.run_js("return document.title"))
+        self.assertEqual(self.run_js("return document.querySelectorAll('.effect').length"),
                          len(self.state["table"]["effects"]))
-        errors = [m for m in self.browser.console() if m[0] == "SEVERE"]
-        self.assertEqual(errors, [])
+        labels = self.run_js(
+            "return Array.from(document.querySelectorAll('.setting .name'), l => [l.htmlFor, "
+            "l.textContent, l.title, l.scrollWidth <= l.clientWidth, "
+            "l.closest('.effect').id]);")
+        self.assertEqual(len(labels), len(self.table) - len(self.switches))
+        for control, text, tooltip, whole, effect in labels:
+            key = control[len("value-"):]
+            with self.subTest(key):
+                self.assertTrue(whole, f"{text!r} is cut short")
+                self.assertNotIn("-", text)  # words, not the key
+                self.assertTrue(tooltip.startswith(f"{key}: {self.table[key]['meaning']}"))
+        per_effect = [(effect, text) for _, text, _, _, effect in labels]
+        self.assertEqual(len(set(per_effect)), len(per_effect), "a label twice in one effect")
+        self.assertEqual([m for m in self.browser.console() if m[0] == "SEVERE"], [])
 
-    def test_02_slider_changes_filtered_half_only(self):
-        original, filtered = canvas_pixels(self.browser, "before"), canvas_pixels(self.browser, "after")
-        drawn = self.previews()
-        self.browser.click_at("#slider-exposure", 30, 0)  # right of the middle: brighter
-        self.browser.wait("return document.body.dataset.previews > arguments[0]", 30, drawn)
-        self.assertGreater(self.shown("exposure"), self.table["exposure"]["default"])
-        self.assertEqual(canvas_pixels(self.browser, "before"), original)
-        changed = canvas_pixels(self.browser, "after")
-        self.assertGreater(sum(c - f for c, f in zip(changed, filtered)), 0)
-        self.assertIn("exposure", self.browser.run("return decodeURIComponent(location.hash)"))
+    def test_02_exposure_moves_the_filtered_frame_and_its_scopes(self):
+        original, filtered = self.canvas("before"), self.canvas("after")
+        scopes = self.canvas("histogram"), self.canvas("waveform")
+        self.after(self.browser.click_at, "#slider-exposure", 30, 0)  # right: brighter
+        self.assertGreater(self.shown("exposure"), 0)
+        self.assertEqual(self.canvas("before"), original)
+        self.assertGreater(sum(self.canvas("after")) - sum(filtered), 0)
+        self.assertTrue(self.canvas("histogram") != scopes[0], "the histogram stayed")
+        self.assertTrue(self.canvas("waveform") != scopes[1], "the waveform stayed")
+        self.assertIn("exposure", self.run_js("return decodeURIComponent(location.hash)"))
+        # Before / after: the scopes are the original's, and back.
+        brighter = self.canvas("histogram")
+        self.browser.press("\\")
+        self.assertTrue(self.canvas("histogram") != brighter, "not the original's histogram")
+        self.browser.press("\\")
+        self.assertTrue(self.canvas("histogram") == brighter, "not the filtered histogram")
 
-    def test_03_look_moves_controls(self):
-        look = next(l for l in self.state["looks"] if l["name"] == LOOK)
-        self.browser.click(f'#look option[value="{LOOK}"]')
-        for key, value in look["params"].items():
-            with self.subTest(key=key):
-                self.assertEqual(self.shown(key), value)
+    def test_03_undo_redo_and_two_versions(self):
+        self.settle()
+        before_change, settings = self.canvas("after"), self.shown_settings()
+        self.after(self.browser.click_at, "#slider-contrast", 40, 0)
+        changed, changed_settings = self.canvas("after"), self.shown_settings()
+        self.assertTrue(changed != before_change, "contrast changed nothing")
+        self.after(self.browser.chord, "\ue009", "z")  # Ctrl+Z
+        self.assertEqual(self.shown_settings(), settings)
+        self.assertEqual(self.canvas("after"), before_change)  # byte for byte
+        self.after(self.browser.chord, "\ue009", "\ue008", "z")  # Ctrl+Shift+Z
+        self.assertEqual(self.shown_settings(), changed_settings)
+        self.assertEqual(self.canvas("after"), changed)
+        # A keeps this version, B another; each comes back with its picture.
+        self.browser.click("#snapshot-a")
+        self.after(self.browser.click_at, "#slider-contrast", -60, 0)
+        self.browser.click("#snapshot-b")
+        version_b, picture_b = self.shown_settings(), self.canvas("after")
+        self.after(self.browser.press, "a")
+        self.assertEqual(self.shown_settings(), changed_settings)
+        self.assertEqual(self.canvas("after"), changed)
+        self.after(self.browser.press, "b")
+        self.assertEqual(self.shown_settings(), version_b)
+        self.assertEqual(self.canvas("after"), picture_b)
 
-    def test_04_broken_cube_shows_its_line(self):
+    def test_04_a_look_after_changes_can_be_undone(self):
+        mine = self.shown_settings()
+        self.after(self.choose, "look", LOOK)
+        with open(os.path.join(support.SOURCE, "looks", LOOK + ".json")) as f:
+            look = json.load(f)["params"]
+        self.assertEqual({k: self.shown(k) for k in look}, look)
+        self.after(self.browser.chord, "\ue009", "z")
+        self.assertEqual(self.shown_settings(), mine)
+        self.after(self.choose, "look", LOOK)
+
+    def test_05_keys_work_whatever_has_focus(self):
+        self.go_to_frame(3)
+        slider = self.shown("grain-iso")
+        self.run_js("document.getElementById('slider-grain-iso').focus()")
+        self.browser.press("\ue014", "\ue014", "\ue012")  # right, right, left
+        self.settle()
+        self.assertEqual(self.run_js("return document.getElementById('timeline').value"), "4")
+        self.assertEqual(self.shown("grain-iso"), slider)  # the slider did not move
+        self.browser.press("\\")
+        self.assertTrue(self.run_js(
+            "return document.getElementById('stage').classList.contains('before')"))
+        self.browser.press("\\")
+
+    def test_06_a_lut_and_its_errors(self):
         path = os.path.join(self.work.name, "broken.cube")
         with open(path, "w") as f:
             f.write(BROKEN_CUBE)
@@ -170,96 +225,131 @@ class StudioInBrowser(unittest.TestCase):
         path = os.path.join(self.work.name, "swap.cube")
         with open(path, "w") as f:
             f.write(SWAP_CUBE)
-        filtered = canvas_pixels(self.browser, "after")
-        self.browser.type("#lut-file", path)
-        self.browser.wait("return document.getElementById('lut-name').textContent"
-                          ".includes('swap.cube')")
-        deadline = time.monotonic() + 30
-        while canvas_pixels(self.browser, "after") == filtered:
-            self.assertLess(time.monotonic(), deadline, "the LUT did not reach the preview")
-            time.sleep(0.1)
-        type(self).lut = path  # the films below use it
+        filtered = self.canvas("after")
+        self.after(self.browser.type, "#lut-file", path)
+        self.assertIn("swap.cube", self.text("lut-name"))
+        self.assertTrue(self.canvas("after") != filtered, "the LUT did not reach the preview")
 
-    def test_05_save_look_holds_the_changed_settings(self):
-        drawn, bloom = self.previews(), self.shown("bloom-amount")
-        self.browser.click("#slider-bloom-amount")  # to the middle of its range
-        self.browser.wait("return document.body.dataset.previews > arguments[0]", 30, drawn)
-        self.assertNotEqual(self.shown("bloom-amount"), bloom)
-        self.browser.click("#save")
-        saved = self.downloaded()["params"]
-        self.assertEqual(saved, self.shown_settings())
-        look = next(l for l in self.state["looks"] if l["name"] == LOOK)["params"]
-        self.assertLessEqual({k for k, v in look.items() if v != self.table[k]["default"]},
-                             set(saved))
-        self.assertIn("bloom-amount", saved)
-        self.browser.run("location.reload()")  # the address keeps the settings
-        self.browser.wait("return document.body.dataset.ready")
-        self.assertEqual(self.shown_settings(), saved)
+    def test_07_save_look_with_its_lut(self):
+        self.run_js("document.getElementById('save').click();"
+                    "document.getElementById('look-name').value = 'graded';"
+                    "document.getElementById('save-confirm').click();")
+        self.browser.wait("return document.body.dataset.saved === 'graded.json'")
+        self.assertIn("graded.cube", self.message())
+        with open(os.path.join(self.work.name, "graded.json")) as f:
+            saved = json.load(f)
+        self.assertEqual(saved, {"params": self.shown_settings(), "lut": "graded.cube"})
+        with open(os.path.join(self.work.name, "graded.cube")) as f:
+            self.assertEqual(f.read(), SWAP_CUBE)
+        self.assertIn("contrast", saved["params"])
+        self.run_js("location.reload()")  # the address keeps the settings, the server the LUT
+        self.browser.wait("const d = document.body.dataset; return d.ready && d.previews >= 1")
+        self.assertEqual(self.shown_settings(), saved["params"])
+        self.assertIn("swap.cube", self.text("lut-name"))
 
-    def test_06_film_matches_command_line(self):
-        self.browser.click("#save")  # the settings the film is made with, for the command line
-        self.downloaded()
-        self.browser.type("#film-name", "from-page.mp4")
-        self.browser.click("#film")
-        state = self.browser.wait("return document.body.dataset.film", timeout=90)
-        self.assertEqual(state, "finished",
-                         self.browser.run("return document.getElementById('message').textContent"))
-        self.assertIn("from-page.mp4", self.browser.run(
-            "return document.getElementById('film-status').textContent"))
-        progress = self.browser.run("const p = document.getElementById('film-progress');"
-                                    "return [p.value, p.max];")
-        self.assertEqual(progress, [FRAMES, FRAMES])
-        made = os.path.join(self.work.name, "from-page.mp4")
-        count = support.probe(made)
-        self.assertEqual(int(support.stream(count, "video")["nb_read_packets"]), FRAMES)
-        command_line = os.path.join(self.work.name, "command-line.mp4")
-        result = support.film(self.clip, command_line, "--look", self.last_download,
-                              "--lut", self.lut)
-        self.assertEqual(result.returncode, 0, result.stderr)
+    def test_08_the_1_to_1_crop_is_the_films_frame_at_full_size(self):
+        self.go_to_frame(5)
+        self.after(self.browser.run, "const f = document.getElementById('frame'); const b = "
+                   "f.getBoundingClientRect(); f.dispatchEvent(new MouseEvent('dblclick', "
+                   "{bubbles: true, clientX: b.left + b.width * 0.7, clientY: b.top + 10}))")
+        crop = json.loads(self.run_js("return document.body.dataset.crop"))
+        self.assertEqual(crop["index"], 5)
+        shown = self.canvas("after")
+        self.assertEqual(len(shown), crop["width"] * crop["height"] * 4)
+        film = self.command_line_film("frame-5.mkv", "--look", self.saved_look(),
+                                      "--start", self.start_of(5), "--frames", "1", *LOSSLESS)
+        width = int(SIZE.split("x")[0])
+        frame = frames_of(film, width, 48)[0]
+        row = width * 4
+        expected = b"".join(frame[(crop["y"] + r) * row + crop["x"] * 4:
+                                  (crop["y"] + r) * row + (crop["x"] + crop["width"]) * 4]
+                            for r in range(crop["height"]))
+        self.assertGreater(crop["x"], 0)
+        self.assertEqual(rgb(shown), rgb(expected))
+        self.after(self.browser.press, "z")  # back to the whole frame
+        self.assertEqual(self.run_js("return document.getElementById('after').width"), 960)
+
+    def test_09_a_range_films_as_the_saved_look_does(self):
+        self.go_to_frame(20)
+        self.browser.press("i")
+        self.go_to_frame(27)
+        self.browser.press("o")
+        self.assertEqual(self.film_from_page("range.mp4"), "finished", self.message())
+        made = os.path.join(self.work.name, "range.mp4")
+        self.assertEqual(int(support.stream(support.probe(made), "video")["nb_read_packets"]), 8)
+        command_line = self.command_line_film("range-command-line.mp4", "--look",
+                                              self.saved_look(),
+                                              "--start", self.start_of(20), "--frames", "8")
         self.assertEqual(support.decode(made), support.decode(command_line))
-
         before = os.path.getmtime(made)
         self.browser.click("#film")  # the same name again: asked first, and left alone
-        self.assertIn("from-page.mp4 exists", self.browser.alert_text())
+        self.assertIn("range.mp4 exists", self.browser.alert_text())
         self.browser.dismiss_alert()
         self.assertEqual(os.path.getmtime(made), before)
 
-    def test_07_init_message_is_the_command_lines(self):
+    def test_10_init_message_is_the_command_lines(self):
         self.browser.click("#copy-init")
         shown = self.browser.wait("const d = document.getElementById('init-dialog');"
                                   "return d.open && document.getElementById('init-text').value;")
         self.browser.click("#init-close")
-        result = support.film(self.clip, "--write-init", "-", "--look", self.last_download,
-                              "--lut", self.lut)
+        result = support.film(self.clip, "--write-init", "-", "--look", self.saved_look())
         self.assertEqual(json.loads(shown), json.loads(result.stdout))
 
-    def test_08_keys_step_frames_and_toggle_before(self):
-        self.browser.run("document.activeElement.blur()")
-        self.browser.press("\ue014", "\ue014", "\ue012")  # right, right, left
-        self.assertEqual(self.browser.run("return document.getElementById('timeline').value"), "1")
-        self.browser.press("\\")
-        self.assertTrue(self.browser.run(
-            "return document.getElementById('stage').classList.contains('before')"))
+    def test_11_loop_playback_of_the_range(self):
+        drawn = self.drawn()
+        self.browser.press(" ")
+        seen = set()
+        deadline = time.monotonic() + 30
+        while len(seen) < 8 and time.monotonic() < deadline:
+            seen.add(int(self.run_js("return document.getElementById('timeline').value")))
+            time.sleep(0.02)
+        self.browser.press(" ")
+        self.assertEqual(seen, set(range(20, 28)))
+        self.assertGreaterEqual(self.drawn() - drawn, 8)
 
-    def test_09_requests_without_token_or_from_another_host_are_refused(self):
-        cases = [("no token", f"{self.base}/api/state", None),
-                 ("wrong token", f"{self.base}/api/state?token=x{self.token}", None),
-                 ("another host", f"{self.base}/api/state?token={self.token}", "attacker.example:80"),
-                 ("page without token", f"{self.base}/", None)]
-        for name, url, host in cases:
-            with self.subTest(name):
-                self.assertEqual(fetch(url, host)[0], 403)
-        self.assertEqual(self.oversized_request(), 413)
-        for name in ("../escape.mp4", ".hidden.mp4", "clip.mp4"):
-            with self.subTest(film=name):
-                body = json.dumps({"name": name, "params": {}}).encode()
-                status, _ = fetch(f"{self.base}/api/film?token={self.token}", data=body)
-                self.assertIn(status, (400, 409))
-        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.work.name), "escape.mp4")))
+    def test_12_a_reload_finds_the_film_and_stop_is_no_error(self):
+        self.run_js("document.getElementById('range-clear').click()")
+        self.run_js("document.getElementById('film-name').value = 'whole.mp4'")
+        self.browser.click("#film")
+        filming = "return /frame [1-9]/.test(document.getElementById('film-status').textContent)"
+        self.browser.wait(filming)
+        disabled = self.run_js("const f = document.getElementById('film'); return [f.disabled, "
+                               "getComputedStyle(f).backgroundColor, getComputedStyle("
+                               "document.getElementById('copy-init')).backgroundColor]")
+        self.assertTrue(disabled[0])
+        self.assertEqual(disabled[1], disabled[2], "a disabled Film button looks enabled")
+        self.run_js("location.reload()")
+        self.browser.wait("return document.body.dataset.ready")
+        self.browser.wait(filming)
+        self.assertFalse(self.run_js("return document.getElementById('film-stop').hidden"))
+        self.browser.click("#film-stop")
+        self.assertEqual(self.browser.wait("return document.body.dataset.film"), "stopped")
+        self.assertNotIn("error",
+                         self.run_js("return document.getElementById('message').className"))
+        self.assertIn("stopped", self.text("film-status"))
+        self.assertFalse(os.path.exists(os.path.join(self.work.name, "whole.mp4")))
 
-    def test_10_ctrl_c_ends_with_130(self):
-        self.studio.send_signal(signal.SIGINT)
-        self.assertEqual(self.studio.wait(timeout=30), 130)
+    def test_13_frame_n_of_an_uneven_one_key_frame_clip_is_the_films(self):
+        clip = os.path.join(self.work.name, "uneven.ts")
+        support.make_uneven_ts(clip)
+        film = os.path.join(self.work.name, "uneven.mkv")
+        result = support.film(clip, film, *LOSSLESS)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        filmed = frames_of(film, 64, 48)
+        studio = Served(clip)
+        try:
+            self.browser.go(studio.url)
+            self.browser.wait("return document.body.dataset.previews >= 1", timeout=60)
+            self.assertIn("of 40", self.text("frame-number"))
+            for index in (30, 15, 39):
+                with self.subTest(frame=index):
+                    self.go_to_frame(index)
+                    self.assertEqual(rgb(self.canvas("after")), rgb(filmed[index]))
+        finally:
+            studio.kill()
+
+    def test_14_ctrl_c_ends_with_130(self):
+        self.assertEqual(self.studio.stop(signal.SIGINT), 130)
 
 
 if __name__ == "__main__":

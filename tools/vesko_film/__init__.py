@@ -13,6 +13,7 @@ The modules, from the command line down:
 - pipeline: decode | filter | encode for one range of frames;
 - ffmpeg: ffmpeg command lines as pure functions;
 - probe: what ffprobe says of the input;
+- frames: frames of the clip by number, one at a time (for the studio);
 - looks and settings: the settings of a run, checked against the filter's table;
 - children: child processes and the progress line;
 - output: how every file is written without destroying one;

@@ -10,6 +10,8 @@ from .errors import first_line
 
 # Every child started and not yet known to have ended, for kill_all.
 RUNNING = set()
+# Whether a progress line stands on the terminal without its newline.
+_line_open = False
 
 
 def kill_group(proc):
@@ -50,8 +52,11 @@ class Children:
 
     def start(self, name, command, stop_signal=signal.SIGKILL, **kwargs):
         """Starts a child; `stop_signal` is what stop() ends it with (GNU parallel ends
-        its jobs at once on SIGINT, but lets them finish on SIGTERM)."""
+        its jobs at once on SIGINT, but lets them finish on SIGTERM). Its standard input
+        is /dev/null unless given: a child reading the terminal of a run started in the
+        background would stop the run."""
         err = tempfile.TemporaryFile()
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
         proc = subprocess.Popen(command, stderr=err, start_new_session=True, **kwargs)
         self.procs.append((name, proc, err))
         self.stop_signals[proc.pid] = stop_signal
@@ -122,6 +127,23 @@ class Children:
             err.close()
 
 
+def end_progress_line():
+    """Ends a progress line that is still open, so that what is said next (an error)
+    starts on a line of its own."""
+    global _line_open
+    if _line_open:
+        sys.stderr.write("\n")
+        sys.stderr.flush()
+        _line_open = False
+
+
+def _show(text, final=False):
+    global _line_open
+    sys.stderr.write(text)
+    sys.stderr.flush()
+    _line_open = not final
+
+
 class Progress:
     """"frame 120/480  12.3 fps  0:29 left" on standard error, only on a terminal."""
 
@@ -134,8 +156,7 @@ class Progress:
 
     def chunks(self, done, count):
         if self.enabled:
-            sys.stderr.write(f"\rchunks done {done}/{count}\x1b[K")
-            sys.stderr.flush()
+            _show(f"\rchunks done {done}/{count}\x1b[K")
 
     def update(self, done, final=False):
         if not self.enabled:
@@ -153,5 +174,4 @@ class Progress:
             line += f"  {int(left // 60)}:{int(left % 60):02d} left"
         elif final:
             line += f"  {int(elapsed // 60)}:{int(elapsed % 60):02d}"
-        sys.stderr.write("\r" + line + "\x1b[K" + ("\n" if final else ""))
-        sys.stderr.flush()
+        _show("\r" + line + "\x1b[K" + ("\n" if final else ""), final)

@@ -213,7 +213,7 @@ def render_chunk(job_path, number, here):
         programs = Programs(here)
         clip = Source(job)
         with atomic_output(output) as temporary, Children() as children:
-            encoder = ([programs.ffmpeg, "-v", "error"] + FRAMES_INPUT + CHUNK_CODEC
+            encoder = ([programs.ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT + CHUNK_CODEC
                        + ["-y", temporary])
             enc = children.start("encode", encoder, stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL)

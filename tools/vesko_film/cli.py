@@ -7,7 +7,7 @@ import signal
 import sys
 import tempfile
 
-from .children import kill_all
+from .children import end_progress_line, kill_all
 from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
@@ -156,14 +156,18 @@ def check_options(p, args):
 
 def show_looks(programs):
     """Each look's name and description, and below them its settings that differ from
-    the filter's defaults."""
+    the filter's defaults and the LUT it names."""
     looks = list_looks(programs.here)
     table = programs.settings if looks else None
-    for name, description, params in looks:
-        print(f"{name:<20} {description}")
-        differences = table.differences(params)
-        if differences:
-            words = (f"{key}={json.dumps(value)}" for key, value in differences.items())
+    for name, look in looks:
+        print(f"{name:<20} {look.description}".rstrip())
+        words = [f"{key}={json.dumps(value)}"
+                 for key, value in table.differences(look.params).items()]
+        if look.lut:
+            words.append(f"lut={look.lut}")
+        elif look.table:
+            words.append("lut=(the table itself)")
+        if words:
             print(f"{'':<20} {' '.join(words)}")
 
 
@@ -193,10 +197,8 @@ def main(argv, here):
     signal.signal(signal.SIGTERM, interrupted)
     try:
         return run(argv, here)
-    except FilmError as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        return 1
-    except OSError as e:
+    except (FilmError, OSError) as e:
+        end_progress_line()
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     except Interrupted as e:

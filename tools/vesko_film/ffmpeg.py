@@ -99,14 +99,19 @@ def pixel_format(requested, width, height):
 FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
                  "-enc_time_base", "-1", "-write_crc32", "0", "-f", "matroska", "pipe:1"]
 FRAMES_INPUT = ["-f", "matroska", "-i", "pipe:0"]
+# Bare frames, one after the other, each written as soon as it is decoded.
+BARE_FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
+                      "-f", "rawvideo", "pipe:1"]
 
 
-def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False, from_the_top=False):
+def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False, from_the_top=False,
+                   size=None, output=FRAMES_OUTPUT):
     """The clip's frames from `start` seconds on (at most `frames`), upright, as raw RGBA
-    in Matroska on standard output. With `keep_times` the time stamps stay those of the
-    file rather than counting from the start, so that chunks can follow each other. With
-    `from_the_top` it decodes from the start of the file up to `start` rather than
-    seeking there, for a stream where a seek lands on no frame."""
+    in Matroska on standard output (or as `output` says). With `keep_times` the time
+    stamps stay those of the file rather than counting from the start, so that chunks
+    can follow each other. With `from_the_top` it decodes from the start of the file up
+    to `start` rather than seeking there, for a stream where a seek lands on no frame.
+    With `size` (width, height) the frames are scaled to it."""
     command = [ffmpeg, "-nostdin", "-v", "error"]
     if keep_times:
         command += ["-copyts"]
@@ -119,9 +124,10 @@ def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False, from_
     command += ["-map", "0:v:0"]
     if frames is not None:
         command += ["-frames:v", str(frames)]
-    command += ["-vf", f"scale=in_color_matrix={clip.matrix}:in_range={clip.range}"
+    scale = "scale=" + (f"{size[0]}:{size[1]}:" if size else "")
+    command += ["-vf", f"{scale}in_color_matrix={clip.matrix}:in_range={clip.range}"
                        f":flags={SCALE_FLAGS},format=rgba"]
-    return command + FRAMES_OUTPUT
+    return command + output
 
 
 def encode_video_options(encoding, sar, variable_rate=False):

@@ -21,35 +21,45 @@ from .probe import fast_seek_lands, parse_time, probe
 def init_message(args, clip, programs, first=0):
     """The init message for filming from frame `first` (from 0) on: its grain and shake
     are those that a film of the whole clip has there."""
-    message = {"width": clip.width, "height": clip.height,
-               "params": settings(args.look, args.set, programs)}
-    if args.lut:
-        message.update(lut_keys(args, programs))
+    params, look = settings(args.look, args.set, programs)
+    message = {"width": clip.width, "height": clip.height, "params": params}
+    message.update(lut_keys(args, look, programs))
     if first > 0:
         message["first-frame"] = first + 1
     return message
 
 
-def lut_keys(args, programs):
-    """The init message's "lut" and "lut-size" for --lut: the file's own lattice, or 64
-    points for a larger one, said in a note."""
+def lut_keys(args, look, programs):
+    """The init message's "lut" and "lut-size" for --lut, else for the LUT of the look:
+    the file's own lattice, or 64 points for a larger one, said in a note."""
+    if args.lut:
+        if look is not None and (look.lut or look.table):
+            print(f"vesko-film: note: --lut {args.lut} replaces the LUT of the {look.where}",
+                  file=sys.stderr)
+        path, where = args.lut, ""
+    elif look is not None and look.table:
+        return look.table
+    elif look is not None and look.lut:
+        path, where = look.lut, f"{look.where}: "
+    else:
+        return {}
     shown = sys.stderr.isatty() and not args.quiet
 
     def progress(fraction):
-        sys.stderr.write(f"\rreading {args.lut}  {fraction:.0%}\x1b[K")
+        sys.stderr.write(f"\rreading {path}  {fraction:.0%}\x1b[K")
         sys.stderr.flush()
 
     try:
-        source = vesko_lut.read(args.lut, programs.ffmpeg, programs.ffprobe,
+        source = vesko_lut.read(path, programs.ffmpeg, programs.ffprobe,
                                 progress if shown else None)
         table = vesko_lut.for_filter(source)
     except vesko_lut.LutError as e:
-        raise FilmError(str(e)) from None
+        raise FilmError(f"{where}{e}") from None
     finally:
         if shown:
             sys.stderr.write("\r\x1b[K")
     if table.size < source.size:
-        print(f"vesko-film: note: {args.lut} has {source.size} points a side; resampled onto "
+        print(f"vesko-film: note: {path} has {source.size} points a side; resampled onto "
               f"{table.size}, the most the filter takes", file=sys.stderr)
     return vesko_lut.init_keys(table)
 
@@ -70,7 +80,10 @@ def film_range(args, clip):
 def film(args, programs, work):
     """Films INPUT into OUTPUT: decode | filter | encode, or the chunks joined | encode."""
     ffmpeg = programs.ffmpeg
-    clip = probe(programs.ffprobe, args.input, frame_times=args.chunks is not None)
+    # The time of every frame finds the first frame after --start exactly, however the
+    # frames are spaced, for its grain and shake.
+    clip = probe(programs.ffprobe, args.input,
+                 frame_times=args.chunks is not None or args.start is not None)
     start, first, total = film_range(args, clip)
     encoding = Encoding(video_codec(args.codec, args.output),
                         pixel_format(args.pix_fmt, clip.width, clip.height),
@@ -95,7 +108,7 @@ def film(args, programs, work):
     progress = Progress(total, sys.stderr.isatty() and not args.quiet)
     with atomic_output(args.output, args.overwrite) as target, \
             chunks.chunk_folder(args) as chunk_dir, Children() as children:
-        encoder = ([ffmpeg, "-v", "error"] + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
+        encoder = ([ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
                    + output_options + ["-y", target])
         if chunk_dir:
             # Every chunk is filtered first; only then does the encoder start.
@@ -154,7 +167,7 @@ def plan_chunks(args, programs):
 def preview(args, programs, work):
     """One frame, original on the left, filtered on the right, as an image."""
     ffmpeg = programs.ffmpeg
-    clip = probe(programs.ffprobe, args.input)
+    clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     index = clip.first_index(parse_time(args.start)) if args.start else (clip.frames or 1) // 2
     start = clip.seek_point(index)
     message = init_message(args, clip, programs, index)
@@ -175,7 +188,7 @@ def preview(args, programs, work):
                             for y in range(clip.height))
     with atomic_output(args.preview, args.overwrite) as target:
         result = subprocess.run(
-            [ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0",
              *image_options(args.preview), "-y", target],
             input=side_by_side, stderr=subprocess.PIPE)
@@ -186,7 +199,7 @@ def preview(args, programs, work):
 
 def write_init_file(args, programs):
     """--write-init: the init message a host would give the filter for this clip."""
-    clip = probe(programs.ffprobe, args.input)
+    clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     _, first, _ = film_range(args, clip)  # refuses a --start past the end
     message = init_message(args, clip, programs, first)
     with atomic_output(args.write_init, args.overwrite) as target:

@@ -147,7 +147,8 @@ def probe(ffprobe, path, frame_times=False):
                            "-show_entries", "packet=pts_time", "-of", "csv=p=0", clip.path],
                           path)
         try:
-            clip.set_times([float(line) for line in times.split()])
+            # "1.480000," in some containers (MPEG-TS), where packets carry side data.
+            clip.set_times([float(line.split(",")[0]) for line in times.split()])
         except ValueError:  # a stream without time stamps: the constant rate it is
             pass
     return clip

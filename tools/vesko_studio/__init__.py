@@ -1,28 +1,39 @@
 """vesko-film --studio INPUT: look development in the browser.
 
 A local web server for one clip: the page shows a frame of it, original and filtered,
-with a control for every setting of the filter's settings table; previews render in
-this process through libvesko; the Film button runs vesko-film on the whole clip.
+with a control for every setting of the filter's settings table, its histogram and
+waveform, and 1:1 crops at the clip's full size; previews render in this process
+through libvesko; the Film button runs vesko-film. The clip is probed, its frames read,
+looks loaded and settings checked by vesko-film's own code (vesko_film).
 
 Where things are found, first match wins:
 - libvesko: $VESKO_LIBRARY; lib/ of the installed prefix; build/lib/ of the source tree.
 - the page: static/ beside this module.
 - looks: share/vesko-gpu/looks of the installed prefix; looks/ of the source tree.
-"""
+
+The modules: server (HTTP and its checks), studio (the session), pages (each page's
+LUT), frames (the clip's frames, cached), previews (rendering), film_job (a film)."""
 import argparse
-import glob
+import json
 import os
-import shutil
 import signal
 import sys
 
-from .clip import Clip, ClipError
+from vesko_film.errors import FilmError
+from vesko_film.looks import find_look, list_looks
+from vesko_film.probe import probe
+from vesko_film.programs import Programs
+from vesko_film.settings import SettingsTable
+
+from .pages import Lut
 from .previews import Library
-from .server import Refused, Server
-from .studio import Studio, read_look
+from .server import Server
+from .studio import Studio, read_lut
 
 PROG = "vesko-film"
 DEFAULT_PORT = 8642
+# What ends the studio as Ctrl-C does: it stops a film, removes its files and exits.
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
 class StudioError(Exception):
@@ -36,11 +47,20 @@ def parser():
                     "127.0.0.1 and prints its address; Ctrl-C stops it.")
     p.add_argument("--studio", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("input", metavar="INPUT", help="the video clip to develop a look on")
-    p.add_argument("--port", type=int, help=f"the port (default {DEFAULT_PORT}, "
-                                            "or any free one when it is taken; 0: any)")
+    p.add_argument("--port", help=f"the port (default {DEFAULT_PORT}, or any free one when "
+                                  "it is taken; 0: any)")
     p.add_argument("--look", metavar="NAME|FILE", help="the look to start from")
     p.add_argument("--lut", metavar="FILE", help="a .cube file or Hald image to start with")
     return p
+
+
+def port_number(text):
+    """The port of --port, or None for the usual one."""
+    if text is None:
+        return None
+    if not text.isdigit() or int(text) > 65535:
+        raise StudioError(f"--port {text}: a port is a number from 0 to 65535")
+    return int(text)
 
 
 def open_library(here):
@@ -58,66 +78,38 @@ def open_library(here):
         raise StudioError(f"cannot load {path}: {e}") from None
 
 
-def looks_folder(here):
-    for folder in (os.path.join(here, os.pardir, "share", "vesko-gpu", "looks"),
-                   os.path.join(here, os.pardir, "looks")):
-        if os.path.isdir(folder):
-            return os.path.normpath(folder)
-    return None
-
-
-def find_looks(here):
-    """name -> (description, settings) of the installed looks."""
-    folder = looks_folder(here)
-    looks = {}
-    for path in sorted(glob.glob(os.path.join(folder, "*.json"))) if folder else []:
-        try:
-            looks[os.path.basename(path)[:-5]] = read_look(path)
-        except (OSError, ValueError) as e:
-            raise StudioError(f"look {path}: {e}") from None
-    return looks
-
-
-def starting_look(choice, looks):
-    """The settings of --look: a named look, or a look file."""
-    if choice is None:
-        return {}
-    if choice in looks and not os.path.isfile(choice):
-        return looks[choice][1]
-    try:
-        return read_look(choice)[1]
-    except OSError as e:
-        names = ", ".join(sorted(looks)) or "none installed"
-        raise StudioError(f"no look named {choice!r} ({e.strerror}); the looks are: {names}")
-    except ValueError as e:
-        raise StudioError(f"look {choice}: {e}") from None
+def make_studio(args, here):
+    """The session for the command line's clip, look and LUT, checked as vesko-film
+    checks them; FilmError or StudioError."""
+    programs = Programs(here)
+    programs.require("ffmpeg", "ffprobe")
+    library = open_library(here)
+    table = SettingsTable(json.loads(library.settings_json()))
+    looks = dict(list_looks(here))
+    params, named, lut = {}, None, None
+    if args.look:
+        look = find_look(args.look, here)
+        table.check(look.params, f"{look.where}: ")
+        params, named = look.params, args.look if args.look in looks else None
+        if look.table:
+            lut = Lut(f"the table of {look.where}", look.table)
+        elif look.lut and not args.lut:
+            lut = read_lut(look.lut, programs)
+    if args.lut:
+        lut = read_lut(args.lut, programs)
+    # The time of every frame: frame N of the page is the film's frame N.
+    clip = probe(programs.ffprobe, args.input, frame_times=True)
+    if not clip.frames:
+        raise StudioError(f"{args.input}: no frame was found in it")
+    film_command = [sys.executable, os.path.join(here, "vesko-film")]
+    return Studio(clip, library, table, programs, film_command, looks, (params, named, lut))
 
 
 def serve(args, here):
-    ffmpeg, ffprobe = shutil.which("ffmpeg"), shutil.which("ffprobe")
-    if ffmpeg is None or ffprobe is None:
-        raise StudioError("ffmpeg and ffprobe are needed on PATH (Debian: apt-get install ffmpeg)")
-    if not os.path.isfile(args.input):
-        raise StudioError(f"input not found: {args.input}")
-    looks = find_looks(here)
-    params = starting_look(args.look, looks)
+    port = port_number(args.port)
+    studio = make_studio(args, here)
     try:
-        clip = Clip(os.path.abspath(args.input), ffmpeg, ffprobe)
-    except ClipError as e:
-        raise StudioError(str(e)) from None
-    film_command = [sys.executable, os.path.join(here, "vesko-film")]
-    studio = Studio(clip, open_library(here), film_command, looks, params, ffmpeg, ffprobe,
-                    args.look if args.look in looks else None)
-    try:
-        if args.lut:
-            try:
-                with open(args.lut, "rb") as f:
-                    studio.set_lut(os.path.basename(args.lut), f.read())
-            except OSError as e:
-                raise StudioError(f"cannot read {args.lut}: {e.strerror}") from None
-            except Refused as e:
-                raise StudioError(str(e)) from None
-        server = _listen(studio, args.port)
+        server = _listen(studio, port)
         host, port = server.server_address[:2]
         print(f"http://{host}:{port}/?token={studio.token}", flush=True)
         try:
@@ -137,24 +129,29 @@ def _listen(studio, port):
         return Server(studio, 0)  # the usual port is taken: any free one
 
 
-class Terminated(Exception):
-    """SIGTERM: the studio stops as it does after Ctrl-C."""
+class Stopped(Exception):
+    """A stop signal: the studio ends as after Ctrl-C, with status 128 + its number."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.status = 128 + signum
 
 
 def main(argv, here):
     args = parser().parse_args(argv)
 
-    def terminate(signum, frame):
-        raise Terminated
+    def stop(signum, frame):
+        for s in STOP_SIGNALS:  # once: the clean-up runs to its end
+            signal.signal(s, signal.SIG_IGN)
+        raise Stopped(signum)
 
-    signal.signal(signal.SIGTERM, terminate)
+    for s in STOP_SIGNALS:
+        signal.signal(s, stop)
     try:
         serve(args, here)
-    except StudioError as e:
+    except (StudioError, FilmError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
-    except KeyboardInterrupt:
-        return 128 + signal.SIGINT
-    except Terminated:
-        return 128 + signal.SIGTERM
+    except Stopped as e:
+        return e.status
     return 0

@@ -1,6 +1,6 @@
 """A film made from the page: the vesko-film command run as a child, its progress line
 read from a pseudo-terminal (vesko-film shows it only on a terminal) and kept as a
-state that the page follows. One film at a time."""
+state that every page follows, also after a reload. One film at a time."""
 import os
 import pty
 import re
@@ -14,12 +14,15 @@ ERASE = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
 
 
 class FilmJob:
-    def __init__(self, command, output):
+    def __init__(self, command, output, done=None):
+        """Runs `command`, which writes `output`; `done()` is called when it has ended."""
         self.output = output
         self.changed = threading.Condition()
         self.version = 0
         self.state = {"state": "running", "file": os.path.basename(output),
                       "done": 0, "total": None, "fps": 0.0, "left": None}
+        self._done = done
+        self._stopping = False
         reader, writer = pty.openpty()
         # Its own session: Ctrl-C in the studio's terminal reaches it only through stop().
         self._proc = subprocess.Popen(command, stdin=subprocess.DEVNULL,
@@ -55,7 +58,7 @@ class FilmJob:
             *whole, text = re.split(rb"[\r\n]", text)
             for line in whole:
                 line = ERASE.sub("", line.decode(errors="replace")).strip()
-                match = PROGRESS.search(line)
+                match = PROGRESS.match(line)
                 if match:
                     done, total, fps, minutes, seconds = match.groups()
                     left = int(minutes) * 60 + int(seconds) if minutes else None
@@ -64,16 +67,23 @@ class FilmJob:
                     lines.append(line)
         os.close(reader)
         status = self._proc.wait()
+        if self._done is not None:
+            self._done()
         if status == 0:
             self._update(state="finished", left=0)
+        elif self._stopping:
+            self._update(state="stopped", message="stopped; nothing written")
         else:
-            message = next((l for l in reversed(lines) if l.startswith("vesko-film:")),
+            # vesko-film's own message: its last line that says what went wrong.
+            message = next((l for l in reversed(lines) if l.startswith("vesko-film:")
+                            and not l.startswith("vesko-film: note:")),
                            lines[-1] if lines else f"vesko-film ended with status {status}")
             self._update(state="failed", message=message)
 
     def stop(self):
         """Interrupts the film as Ctrl-C would (vesko-film then leaves no file) and
         waits for it to end."""
+        self._stopping = True
         if self._proc.poll() is None:
             self._proc.send_signal(signal.SIGINT)
             try:

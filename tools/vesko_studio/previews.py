@@ -1,11 +1,14 @@
-"""Filtered previews, rendered in this process through libvesko.
+"""Filtered frames, rendered in this process through libvesko: previews, and 1:1 crops
+of the frame rendered at its full size.
 
-One worker thread renders. One renderer is kept between previews: stepping through
-frames only renders, and a change of settings or LUT is given to the same renderer
-(vesko_update), which keeps its GPU device and every compiled program the new settings
-still use; only a change of frame size, or settings it refuses, makes a new one. A request that arrives while a preview
-renders replaces any request still waiting, so a run of slider moves renders the
-first and the latest and nothing in between."""
+One worker thread renders, for every page of the studio in turn. Two renderers are kept
+between requests, one at preview size and one at the clip's size (made at the first
+crop): stepping through frames only renders, and a change of settings or LUT is given
+to the same renderer (vesko_update), which keeps its GPU device and every compiled
+program the new settings still use. Each page has its own queue of one: a request that
+arrives while an earlier one of the same page and kind still waits takes its place,
+and both are answered with its result, so a run of slider moves renders the first and
+the latest and no request is left without an answer."""
 import ctypes
 import threading
 
@@ -67,83 +70,114 @@ class Library:
         self._lib.vesko_destroy(handle)
 
 
+class Renderer:
+    """One libvesko renderer kept for one frame size, given each new init message."""
+
+    def __init__(self, library):
+        self._library = library
+        self._kept = None     # (init text, handle)
+
+    def render(self, init_text, frame, counter):
+        """`frame` filtered with the settings of `init_text`, as the film's frame number
+        `counter` (a film counts from 1). A renderer that cannot take the settings
+        (another frame size, say) is made anew."""
+        if self._kept is not None and self._kept[0] != init_text:
+            handle, self._kept = self._kept[1], None
+            try:
+                self._library.update(handle, init_text)
+                self._kept = (init_text, handle)
+            except PreviewError:
+                self._library.destroy(handle)
+        if self._kept is None:
+            self._kept = (init_text, self._library.create(init_text))
+        return self._library.render(self._kept[1], frame, counter)
+
+    def close(self):
+        if self._kept is not None:
+            self._library.destroy(self._kept[1])
+            self._kept = None
+
+
+class Job:
+    def __init__(self, work):
+        self.work = work          # what the worker runs: a function of no arguments
+        self.result = None
+        self.error = None
+        self.done = False
+        self.replaced_by = None   # the later job of the same queue that took its place
+
+    def latest(self):
+        job = self
+        while job.replaced_by is not None:
+            job = job.replaced_by
+        return job
+
+
 class Previews:
-    def __init__(self, library, clip):
-        self._library, self._clip = library, clip
+    def __init__(self, library):
+        self._preview = Renderer(library)
+        self._full = Renderer(library)
         self._changed = threading.Condition()
-        self._next_ticket = 0
-        self._waiting = None      # (ticket, frame index, init text) not yet started
-        self._rendering = None    # the ticket being rendered
-        self._results = {}        # ticket -> (pixels, None) or (None, PreviewError)
+        self._waiting = {}        # queue (page, kind) -> the Job not yet started, in order
         self._closed = False
-        self._renderer = None     # (init text, handle)
         self._worker = threading.Thread(target=self._work, name="previews", daemon=True)
         self._worker.start()
 
-    def render(self, index, init_text):
-        """The filtered frame `index` (from 0) as RGBA bytes at preview size, or None
-        when a later request took this one's place before it started."""
+    def preview(self, page, index, frame, init_text):
+        """(index, RGBA bytes) of frame `index` at preview size, `frame(index)`, filtered
+        with `init_text`: the index is that of a later request of the same page when one
+        took this one's place."""
+        return self._run((page, "preview"), lambda: (
+            index, self._preview.render(init_text, frame(index), index + 1)))
+
+    def full(self, page, index, frame, init_text):
+        """(index, init text, RGBA bytes) of frame `index` at the clip's size filtered,
+        as preview() gives them."""
+        return self._run((page, "full"), lambda: (
+            index, init_text, self._full.render(init_text, frame(index), index + 1)))
+
+    def _run(self, queue, work):
+        """The result of `work` run by the worker, or of the later job of the same queue
+        that took its place before it started. `work` may raise PreviewError."""
+        job = Job(work)
         with self._changed:
-            self._next_ticket += 1
-            ticket = self._next_ticket
-            self._waiting = (ticket, index, init_text)
+            earlier = self._waiting.get(queue)
+            if earlier is not None:
+                earlier.replaced_by = job
+            self._waiting[queue] = job  # keeps the queue's place in the order
             self._changed.notify_all()
-            while True:
-                if ticket in self._results:
-                    pixels, error = self._results.pop(ticket)
-                    if error is not None:
-                        raise error
-                    return pixels
-                replaced = (self._waiting is None or self._waiting[0] != ticket)
-                if self._closed or (replaced and self._rendering != ticket):
-                    return None
+            while not job.latest().done and not self._closed:
                 self._changed.wait()
+            latest = job.latest()
+        if not latest.done:
+            raise PreviewError("the studio is closing")
+        if latest.error is not None:
+            raise latest.error
+        return latest.result
 
     def close(self):
         with self._changed:
             self._closed = True
             self._changed.notify_all()
         self._worker.join()
-        if self._renderer is not None:
-            self._library.destroy(self._renderer[1])
-            self._renderer = None
+        self._preview.close()
+        self._full.close()
 
     def _work(self):
         while True:
             with self._changed:
-                while self._waiting is None and not self._closed:
+                while not self._waiting and not self._closed:
                     self._changed.wait()
                 if self._closed:
                     return
-                ticket, index, init_text = self._waiting
-                self._waiting, self._rendering = None, ticket
+                queue = next(iter(self._waiting))
+                job = self._waiting.pop(queue)
             try:
-                result = (self._render(index, init_text), None)
+                job.result = job.work()
             except PreviewError as e:
-                result = (None, e)
+                job.error = e
             except Exception as e:  # a frame that cannot be decoded, for one
-                result = (None, PreviewError(str(e)))
+                job.error = PreviewError(str(e))
             with self._changed:
-                self._results[ticket] = result
-                self._rendering = None
+                job.done = True
                 self._changed.notify_all()
-
-    def _renderer_for(self, init_text):
-        """The kept renderer, given `init_text`'s settings if it had others; a new one
-        when there is none or it cannot take them (another frame size, say)."""
-        if self._renderer is not None and self._renderer[0] != init_text:
-            handle, self._renderer = self._renderer[1], None
-            try:
-                self._library.update(handle, init_text)
-                self._renderer = (init_text, handle)
-            except PreviewError:
-                self._library.destroy(handle)
-        if self._renderer is None:
-            self._renderer = (init_text, self._library.create(init_text))
-        return self._renderer[1]
-
-    def _render(self, index, init_text):
-        frame = self._clip.frame(index)
-        handle = self._renderer_for(init_text)
-        # A film counts its frames from 1: the preview's grain and shake are the film's.
-        return self._library.render(handle, frame, index + 1)

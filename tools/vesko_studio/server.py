@@ -1,11 +1,12 @@
-"""The studio's web server: the page, the clip's frames, previews, LUT uploads, looks
-and films, for one clip, on the loopback address only.
+"""The studio's web server: the page, the clip's frames, previews and crops, LUT
+uploads, looks and films, for one clip, on the loopback address only.
 
 Every request must carry the session's token (in the query as token=..., or in the
-X-Studio-Token header) and a Host header naming the loopback address or localhost,
-which a page of another site reaching this port through a rebound DNS name cannot
-send. The server reads only the clip, the looks and what the page uploads, and writes
-only the films the page asks for, beside the clip."""
+X-Studio-Token header) and a Host header that is exactly the loopback address or
+localhost with the server's port, which a page of another site reaching this port
+through a rebound DNS name cannot send. A page names itself in X-Studio-Page. The
+server reads only the clip, the looks and what the page sends, and writes only the
+films and looks the page asks for, beside the clip."""
 import hmac
 import http.server
 import json
@@ -23,7 +24,11 @@ POLICY = ("default-src 'none'; script-src 'self'; style-src 'self'; connect-src 
           "frame-ancestors 'none'")
 MAX_JSON = 1 << 20
 MAX_LUT = 64 << 20
-LUT_EXTENSIONS = {".cube", ".png", ".tif", ".tiff", ".bmp", ".jpg", ".jpeg", ".webp"}
+# Connections waiting to be taken: a page asks for many things at once, and other
+# programs on this machine may too.
+BACKLOG = 128
+# Seconds a connection may keep the server waiting for the rest of a request.
+IDLE_SECONDS = 10
 
 
 class Refused(Exception):
@@ -37,10 +42,15 @@ class Refused(Exception):
 class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "vesko-studio"
     protocol_version = "HTTP/1.1"
+    timeout = IDLE_SECONDS
 
     @property
     def studio(self):
         return self.server.studio
+
+    @property
+    def page(self):
+        return self.headers.get("X-Studio-Page", "")[:64]
 
     def log_message(self, format, *args):  # quiet: the terminal shows only the address
         pass
@@ -83,38 +93,50 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path.startswith("/static/"):
             self._send_static(path[len("/static/"):])
         elif path == "/api/state":
-            self._send_json(self.studio.state())
+            self._send_json(self.studio.state(self.page))
         elif path == "/api/frame":
-            self._send_frame(self.studio.original(_index(query)))
+            index = _index(query)
+            self._send_frame(self.studio.original(index), index, self.studio.preview_size)
         elif path == "/api/film/events":
             self._send_film_events()
         else:
             raise Refused(404, f"no such page: {path}")
 
     def _post(self, path, query):
+        studio, page = self.studio, self.page
         if path == "/api/lut":
-            name = urllib.parse.unquote(self.headers.get("X-File-Name", ""))
-            self._send_json(self.studio.set_lut(name, self._body(MAX_LUT)))
+            self._send_json(studio.set_lut(page, self._file_name(), self._body(MAX_LUT)))
+            return
+        if path == "/api/look/open":
+            self._send_json(studio.open_look(page, self._file_name(), self._body(MAX_JSON)))
             return
         request = self._json_body()
         if path == "/api/preview":
-            pixels = self.studio.preview(request)
-            if pixels is None:  # a later change took its place
-                self._send(204, b"", "text/plain")
-            else:
-                self._send_frame(pixels)
+            index, lut, pixels = studio.preview(page, request)
+            self._send_frame(pixels, index, studio.preview_size,
+                             [("X-Lut", urllib.parse.quote(lut or ""))])
+        elif path == "/api/crop":
+            index, (x, y, width, height), pixels = studio.crop(page, request)
+            self._send_frame(pixels, index, (width, height), [("X-Crop-At", f"{x},{y}")])
         elif path == "/api/lut/clear":
-            self._send_json(self.studio.set_lut(None, None))
+            self._send_json(studio.set_lut(page, None, None))
+        elif path == "/api/look/pick":
+            self._send_json(studio.pick_look(page, request))
+        elif path == "/api/look/save":
+            self._send_json(studio.save_look(page, request))
         elif path == "/api/init":
-            self._send_json(self.studio.init_message(request))
+            self._send_json(studio.init_message(page, request))
         elif path == "/api/film":
-            self._send_json(self.studio.start_film(request))
+            self._send_json(studio.start_film(page, request))
         elif path == "/api/film/stop":
-            self._send_json(self.studio.stop_film())
+            self._send_json(studio.stop_film())
         else:
             raise Refused(404, f"no such request: {path}")
 
     # --- Reading and writing ----------------------------------------------------------
+
+    def _file_name(self):
+        return urllib.parse.unquote(self.headers.get("X-File-Name", ""))
 
     def _body(self, limit):
         try:
@@ -149,10 +171,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _send_json(self, value, status=200):
         self._send(status, json.dumps(value).encode(), "application/json")
 
-    def _send_frame(self, pixels):
-        clip = self.studio.clip
+    def _send_frame(self, pixels, index, size, extra=()):
+        """RGBA bytes of frame `index` of `size` (width, height)."""
         self._send(200, pixels, "application/octet-stream",
-                   [("X-Frame-Size", f"{clip.preview_width}x{clip.preview_height}")])
+                   [("X-Frame-Size", f"{size[0]}x{size[1]}"), ("X-Frame-Index", str(index)),
+                    *extra])
 
     def _send_static(self, name):
         if name not in self.studio.static_files:
@@ -194,6 +217,7 @@ def _index(query):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = BACKLOG
 
     def __init__(self, studio, port):
         super().__init__(("127.0.0.1", port), Handler)
