@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, body] : configs) {
     std::printf("| %s |", name.c_str());
     for (Fusion fusion : {Fusion::Fused, Fusion::OnePassEach}) {
-      auto created = GpuRenderer::create(w, h, testing::params_from("{" + body + "}"), nullptr, 0, fusion);
+      auto created = GpuRenderer::create(w, h, testing::params_from("{" + body + "}"), nullptr,
+                                         PixelFormat::Rgba, 0, fusion);
       auto& r = *std::get<std::unique_ptr<GpuRenderer>>(created);
       auto sink = [](const uint8_t*, size_t) {};
       for (int i = 0; i < 2; ++i) r.render_frame(frame.data(), sink);

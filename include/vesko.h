@@ -1,7 +1,9 @@
 /* libvesko: the vesko-gpu film look in process.
  *
  * A renderer is made from an init message (the JSON text vesko-gpu takes as its
- * argument) and turns RGBA8 frames of the message's size into filtered frames.
+ * argument) and turns frames of the message's size and pixel format into filtered
+ * frames: RGBA8 (4 bytes a pixel), or with "pixel-format": "rgba64le" 16 bits a
+ * channel, little-endian (8 bytes a pixel). Rows run from the top, with no padding.
  * A renderer may be used from any one thread at a time; several may live in one
  * process. No function prints or exits: failures come back as error texts.
  *
@@ -25,23 +27,26 @@ typedef struct vesko_renderer vesko_renderer;
 
 /* Makes a renderer from an init message (`length` bytes of UTF-8 JSON, not
  * necessarily NUL-terminated). "width", "height" and "params" are required ("params":
- * {} for the defaults); "lut", "lut-size" and "first-frame" are optional. On failure
- * returns NULL with *error set to the message vesko-gpu would print. */
+ * {} for the defaults); "lut", "lut-size", "first-frame" and "pixel-format" ("rgba",
+ * the default, or "rgba64le") are optional. On failure returns NULL with *error set
+ * to the message vesko-gpu would print. */
 vesko_renderer* vesko_create(const char* init_json, size_t length, char** error);
 
-/* Filters one frame of width x height x 4 bytes from `input` into `output` (which
- * may be the same buffer; neither may be NULL). `frame` is the frame counter that
- * drives grain and shake: vesko-gpu gives its n-th frame (from 0) the counter
- * first-frame + n. Returns 0, or -1 with *error set; a failure comes from the GPU. */
+/* Filters one frame of vesko_frame_bytes bytes (width x height x 4, or x 8 for
+ * "rgba64le") from `input` into `output` (which may be the same buffer; neither may
+ * be NULL). `frame` is the frame counter that drives grain and shake: vesko-gpu gives
+ * its n-th frame (from 0) the counter first-frame + n. Returns 0, or -1 with *error
+ * set; a failure comes from the GPU. */
 int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output,
                  uint32_t frame, char** error);
 
 /* Gives a renderer the settings and LUT of another init message for the same frame
- * size. The GPU device and every compiled program the new settings still use are
- * kept, so changing values alone (a slider moving) is far cheaper than a new renderer.
- * Returns 0, or -1 with *error set ("the frame size must stay WxH, ..." when the
- * size differs); after a failure the renderer keeps its old settings, unless the
- * error came from the GPU. */
+ * size and pixel format. The GPU device and every compiled program the new settings
+ * still use are kept, so changing values alone (a slider moving) is far cheaper than a
+ * new renderer. Returns 0, or -1 with *error set ("the frame size must stay WxH, ..."
+ * when the size differs, "the pixel format must stay rgba64le, not rgba" when the
+ * format does; an absent "pixel-format" is "rgba"); after a failure the renderer keeps
+ * its old settings, unless the error came from the GPU. */
 int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length, char** error);
 
 /* The same for the settings alone: `params_json` is the JSON object an init message
@@ -51,9 +56,11 @@ int vesko_update(vesko_renderer* renderer, const char* init_json, size_t length,
  * ("Failed to parse settings JSON: ..."), as vesko_update. */
 int vesko_update_params(vesko_renderer* renderer, const char* params_json, size_t length, char** error);
 
-/* The frame size the renderer was made for. */
+/* The frame size the renderer was made for, and the bytes of one frame in its pixel
+ * format (0 for a NULL renderer). */
 uint32_t vesko_width(const vesko_renderer* renderer);
 uint32_t vesko_height(const vesko_renderer* renderer);
+size_t vesko_frame_bytes(const vesko_renderer* renderer);
 
 void vesko_destroy(vesko_renderer* renderer);
 

@@ -6,6 +6,7 @@
 
 #include "effects/chain.h"
 #include "json/writer.h"
+#include "params/pixel_format.h"
 
 namespace vesko {
 namespace {
@@ -67,7 +68,14 @@ std::string settings_json() {
     effects += (effects.empty() ? "\n  " : ",\n  ") + std::string("{\"effect\": ") + quoted(effect->name) +
                ", \"group\": " + quoted(effect->group) + ", \"switch\": " + quoted(effect->off->key) + "}";
   }
-  return "{\"settings\": [" + settings + "],\n \"effects\": [" + effects + "]}\n";
+  std::string formats;
+  for (const PixelFormatInfo& f : kPixelFormats) {
+    formats += (formats.empty() ? "\n  " : ",\n  ") + std::string("{\"name\": ") + quoted(f.name) +
+               ", \"bytes-per-pixel\": " + std::to_string(f.bytes_per_pixel) +
+               ", \"meaning\": " + quoted(f.meaning) + "}";
+  }
+  return "{\"settings\": [" + settings + "],\n \"effects\": [" + effects + "],\n \"pixel-formats\": [" +
+         formats + "]}\n";
 }
 
 }  // namespace vesko

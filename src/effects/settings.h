@@ -9,7 +9,8 @@
 //     {"key": "no-grain", "type": "boolean", "default": false, ...},
 //     {"key": "fade-color", "type": "string", "default": "neutral",
 //      "choices": ["neutral", "warm", ...], ...}],
-//    "effects": [{"effect": "grain", "group": "Film texture", "switch": "no-grain"}, ...]}
+//    "effects": [{"effect": "grain", "group": "Film texture", "switch": "no-grain"}, ...],
+//    "pixel-formats": [{"name": "rgba", "bytes-per-pixel": 4, "meaning": "..."}, ...]}
 //
 // "type" is the JSON type the filter acts on; "range" is a sensible slider range
 // (any number is accepted); "frei0r" is [a, b], how a host that gives every number as
@@ -17,12 +18,14 @@
 // beyond 0..1 along the same line, and the default's position gives the default
 // exactly; "limits", where present, are what the record writer clamps to (null for an
 // end without a bound, as in [0, null]); "choices" are the values a string setting
-// knows; "switch" is the boolean that turns the effect off.
+// knows; "switch" is the boolean that turns the effect off. "pixel-formats" are the
+// values of the init message's "pixel-format", the default first.
 #include <string>
 
 namespace vesko {
 
-// The table of the effects of the chain, in chain order, as JSON text.
+// The table of the effects of the chain, in chain order, and the pixel formats, as
+// JSON text.
 std::string settings_json();
 
 }  // namespace vesko

@@ -115,6 +115,9 @@ int vesko_render(vesko_renderer* renderer, const uint8_t* input, uint8_t* output
 
 uint32_t vesko_width(const vesko_renderer* renderer) { return renderer ? renderer->filter->width() : 0; }
 uint32_t vesko_height(const vesko_renderer* renderer) { return renderer ? renderer->filter->height() : 0; }
+size_t vesko_frame_bytes(const vesko_renderer* renderer) {
+  return renderer ? renderer->filter->frame_bytes() : 0;
+}
 
 void vesko_destroy(vesko_renderer* renderer) { delete renderer; }
 

@@ -17,13 +17,15 @@ std::variant<std::unique_ptr<FrameFilter>, std::string> FrameFilter::create(std:
   const LutInput lut(message->lut ? &*message->lut : nullptr, message->lut_size);
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return *problem;
 
-  auto created = GpuRenderer::create(message->width, message->height, message->params, lut);
+  auto created =
+      GpuRenderer::create(message->width, message->height, message->params, lut, message->pixel_format);
   if (auto* failure = std::get_if<std::string>(&created)) return "GPU init failed: " + *failure;
 
   std::unique_ptr<FrameFilter> filter(new FrameFilter());
   filter->renderer_ = std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
   filter->width_ = message->width;
   filter->height_ = message->height;
+  filter->pixel_format_ = message->pixel_format;
   filter->first_frame_ = message->first_frame;
   return filter;
 }
@@ -37,6 +39,10 @@ std::optional<std::string> FrameFilter::change_settings(std::string_view init_te
   if (message->width != width_ || message->height != height_) {
     return "the frame size must stay " + std::to_string(width_) + "x" + std::to_string(height_) + ", not " +
            std::to_string(message->width) + "x" + std::to_string(message->height);
+  }
+  if (message->pixel_format != pixel_format_) {
+    return "the pixel format must stay " + std::string(pixel_format_info(pixel_format_).name) + ", not " +
+           std::string(pixel_format_info(message->pixel_format).name);
   }
   const LutInput lut(message->lut ? &*message->lut : nullptr, message->lut_size);
   if (auto problem = check_renderer_inputs(message->width, message->height, lut)) return problem;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "params/pixel_format.h"
 #include "renderer/transfer.h"
 
 namespace vesko {
@@ -26,13 +27,16 @@ class FrameFilter {
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
-  size_t frame_bytes() const { return size_t{width_} * height_ * 4; }
+  // The layout of the frames in and out: the init message's "pixel-format", or RGBA8.
+  PixelFormat pixel_format() const { return pixel_format_; }
+  size_t frame_bytes() const { return size_t{width_} * height_ * bytes_per_pixel(pixel_format_); }
   // The counter of the first frame of a run: the init message's "first-frame", or 1.
   uint32_t first_frame() const { return first_frame_; }
 
   // Takes the settings, LUT and "first-frame" of another init message for frames of
-  // the same size, keeping the GPU device and the programs still in use. The error is
-  // create's, or a message that the size must stay; the filter is then unchanged.
+  // the same size and pixel format, keeping the GPU device and the programs still in
+  // use. The error is create's, or a message that the size or the format must stay; the
+  // filter is then unchanged.
   std::optional<std::string> change_settings(std::string_view init_text);
   // Takes other settings alone (the JSON object an init message holds as "params"),
   // keeping the frame size, the LUT and "first-frame": a change that does not read the
@@ -66,6 +70,7 @@ class FrameFilter {
   FrameFilter() = default;
   std::unique_ptr<GpuRenderer> renderer_;
   uint32_t width_ = 0, height_ = 0, first_frame_ = 1;
+  PixelFormat pixel_format_ = PixelFormat::Rgba;
 };
 
 }  // namespace vesko

@@ -1,15 +1,15 @@
-// vesko-gpu: reads raw RGBA8 frames on stdin, gives them a film look on the GPU and
-// writes them to stdout. Usage: vesko-gpu <init-json|init-json-file>
+// vesko-gpu: reads raw RGBA frames (8 or 16 bits a channel) on stdin, gives them a film
+// look on the GPU and writes them to stdout. Usage: vesko-gpu <init-json|init-json-file>
 #include <memory>
 #include <string>
 #include <variant>
 
+#include "base/utf8.h"
 #include "library/frame_filter.h"
 #include "main/frame_stream.h"
 #include "main/info_options.h"
 #include "main/init_loading.h"
 #include "main/process.h"
-#include "base/utf8.h"
 #include "webgpu/gpu_error.h"
 
 int main(int argc, char** argv) {

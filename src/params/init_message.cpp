@@ -72,13 +72,34 @@ bool read_lut_size(Reader& r, uint32_t& out) {
   return r.invalid_type(v, expected);
 }
 
+bool read_pixel_format(Reader& r, PixelFormat& out) {
+  static const std::string expected = [] {
+    std::string names;
+    for (const PixelFormatInfo& info : kPixelFormats) {
+      names += (names.empty() ? "\"" : " or \"") + std::string(info.name) + "\"";
+    }
+    return "a pixel format, " + names;
+  }();
+  Value v;
+  if (!r.next_value(v)) return false;
+  if (!v.is_string()) return r.invalid_type(v, expected);
+  if (auto format = pixel_format_named(v.as_string())) {
+    out = *format;
+    return true;
+  }
+  return r.invalid_value(v, expected);
+}
+
 }  // namespace
 
 std::optional<InitMessage> parse_init_message(std::string_view text, std::string& error) {
-  // "first-frame" and "lut-size" are keys of the object form; the array form keeps its
-  // four elements.
+  // "first-frame", "lut-size" and "pixel-format" are keys of the object form; the array
+  // form keeps its four elements.
   static const json::RecordShape shape{
-      "struct InitMessage", {"width", "height", "params", "lut", "first-frame", "lut-size"}, 3, 4};
+      "struct InitMessage",
+      {"width", "height", "params", "lut", "first-frame", "lut-size", "pixel-format"},
+      3,
+      4};
   InitMessage msg;
   auto read_field = [&msg](Reader& r, std::size_t field) {
     switch (field) {
@@ -87,7 +108,8 @@ std::optional<InitMessage> parse_init_message(std::string_view text, std::string
       case 2: return read_params(r, msg.params);
       case 3: return read_lut(r, msg.lut);
       case 4: return read_u32(r, msg.first_frame);
-      default: return read_lut_size(r, msg.lut_size);
+      case 5: return read_lut_size(r, msg.lut_size);
+      default: return read_pixel_format(r, msg.pixel_format);
     }
   };
   if (!json::read_record(text, shape, read_field, error)) return std::nullopt;

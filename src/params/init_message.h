@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/params.h"
+#include "params/pixel_format.h"
 
 namespace vesko {
 
@@ -27,6 +28,8 @@ struct InitMessage {
   // that a run over a later part of a clip renders the same grain and shake as one run
   // over the whole clip.
   uint32_t first_frame = 1;
+  // The frames' layout ("pixel-format", object form only).
+  PixelFormat pixel_format = PixelFormat::Rgba;
 };
 
 // Parses the object or array form. On failure returns nothing and sets `error` to

@@ -18,9 +18,18 @@ std::string binding_line(size_t index, std::string_view declaration) {
   return "@group(0) @binding(" + std::to_string(index) + ") var" + std::string(declaration) + ";\n";
 }
 
+// The first effect's colour from the packed frame: the pixel's one or two words.
+std::string packed_frame_read(const PassSource& source) {
+  const std::string pixel = "u32(f.pixel.y) * " + std::to_string(source.width) + "u + u32(f.pixel.x)";
+  if (source.frame == PixelFormat::Rgba) return "  var c = unpack4x8unorm(src[" + pixel + "]);\n";
+  return "  let word = 2u * (" + pixel + ");\n" +
+         "  var c = vec4f(unpack2x16unorm(src[word]), unpack2x16unorm(src[word + 1u]));\n";
+}
+
 }  // namespace
 
-Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source) {
+Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source,
+                      PassTarget target) {
   if (effects.empty()) throw std::logic_error("a composed pass needs at least one effect");
   const FirstRead first_read = source.first_read;
   const bool packed = first_read == FirstRead::PackedFrame;
@@ -81,10 +90,7 @@ Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSour
       switch (first_read) {
         case FirstRead::SameTexel: body += "  var c = source_texel(f.pixel);\n"; break;
         case FirstRead::Filtered: body += "  var c = textureSampleLevel(src, samp, uv, 0.0);\n"; break;
-        case FirstRead::PackedFrame:
-          body += "  var c = unpack4x8unorm(src[u32(f.pixel.y) * " + std::to_string(source.width) +
-                  "u + u32(f.pixel.x)]);\n";
-          break;
+        case FirstRead::PackedFrame: body += packed_frame_read(source); break;
       }
     }
     replace_all(call, "{c}", "c");
@@ -108,14 +114,16 @@ Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSour
 
   w += '\n';
   w += bindings;
-  w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) vec4f "
-       "{\n";
+  const bool uint16 = target == PassTarget::Uint16;
+  w += "\n@fragment\nfn fs(@builtin(position) position: vec4f, @location(0) uv: vec2f) -> @location(0) ";
+  w += uint16 ? "vec4u {\n" : "vec4f {\n";
   // The size is known here, and a constant spares every pixel a query of the texture.
   const std::string size =
       "vec2f(" + std::to_string(source.width) + ".0, " + std::to_string(source.height) + ".0)";
   w += "  let f = Frag(uv, vec2i(position.xy), " + size + ");\n";
   w += body;
-  w += "  return c;\n}\n";
+  w += uint16 ? "  return vec4u(round(clamp(c, vec4f(0.0), vec4f(1.0)) * 65535.0));\n" : "  return c;\n";
+  w += "}\n";
   return out;
 }
 

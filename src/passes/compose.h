@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "params/pixel_format.h"
 #include "passes/bindings.h"
 
 namespace vesko {
@@ -13,8 +14,8 @@ namespace vesko {
 // How the first effect of a pass gets its colour when it does not read the source
 // itself: the source texel under the pixel (same-sized source), a bilinear sample at
 // the pixel's uv (a source of another size, such as a downsampling read), or the
-// pixel of the input frame, whose source is then a storage buffer of packed RGBA8
-// texels rather than a texture.
+// pixel of the input frame, whose source is then a storage buffer of the frame's packed
+// texels (PassSource::frame) rather than a texture.
 enum class FirstRead { SameTexel, Filtered, PackedFrame };
 
 // How a pass reads single texels of its source (the colour under the pixel, and
@@ -25,13 +26,21 @@ enum class FirstRead { SameTexel, Filtered, PackedFrame };
 enum class TexelReads { Sampled, Storage };
 
 // What a composed pass reads: how its first effect gets its colour, the size of the
-// source in texels (baked into the shader as Frag::size), and how it reads texels.
+// source in texels (baked into the shader as Frag::size), how it reads texels, and the
+// layout of the packed frame: one u32 a pixel (RGBA8, unpack4x8unorm) or two (16 bits
+// a channel, unpack2x16unorm).
 struct PassSource {
   FirstRead first_read;
   uint32_t width;
   uint32_t height;
   TexelReads texel_reads = TexelReads::Sampled;
+  PixelFormat frame = PixelFormat::Rgba;
 };
+
+// What a pass writes: the colour, into a float or unorm target (the GPU converts it to
+// 8 bits with rounding), or into the rgba16uint output of 16-bit frames each channel as
+// round(clamp(c, 0, 1) * 65535), the 16-bit value itself.
+enum class PassTarget { Colour, Uint16 };
 
 // One effect of a composed pass and its call: the function's own, or the one compiled
 // for a record that is the same on every frame (EffectFunction::fixed_call).
@@ -48,6 +57,7 @@ struct ComposedEffect {
 // in order, and last, with storage texel reads of a texture source, its texel view.
 // Only the first effect may read the source itself, and it must not when the source is
 // the packed frame.
-Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source);
+Shader compose_shader(const std::vector<ComposedEffect>& effects, const PassSource& source,
+                      PassTarget target = PassTarget::Colour);
 
 }  // namespace vesko

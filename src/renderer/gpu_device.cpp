@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +167,16 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   if (!adapter) return std::string("No GPU adapter found");
 
   WGPULimits limits = default_limits();
+  // A frame travels in buffers of its own size, bound whole: the largest frames (8192
+  // square, 16 bits a channel: 512 MiB) are beyond the default limits, so the buffer
+  // limits are those of the adapter where it offers more.
+  WGPULimits offered;
+  std::memset(static_cast<void*>(&offered), 0, sizeof offered);
+  if (wgpuAdapterGetLimits(adapter.get(), &offered) == WGPUStatus_Success) {
+    limits.maxBufferSize = std::max(limits.maxBufferSize, offered.maxBufferSize);
+    limits.maxStorageBufferBindingSize =
+        std::max(limits.maxStorageBufferBindingSize, offered.maxStorageBufferBindingSize);
+  }
   WGPUDeviceDescriptor desc{};
   desc.label = gpu::sv("vesko-gpu");
   desc.requiredLimits = &limits;
@@ -201,6 +212,7 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   result.backend = backend;
   result.adapter_name = std::move(adapter_name);
   result.core = adapter_level == WGPUFeatureLevel_Core;
+  result.max_frame_bytes = std::min(limits.maxBufferSize, limits.maxStorageBufferBindingSize);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Bring-up: one device and its queue, headless, over Vulkan or OpenGL ES.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ struct GpuDevice {
   // The device is at the core feature level. OpenGL ES devices are at the compatibility
   // level, where fragment shaders may be refused storage textures.
   bool core = true;
+  // The largest buffer the device takes, and binds whole as a storage buffer: a frame's
+  // upload buffer and the storage buffer the first pass reads are that large.
+  uint64_t max_frame_bytes = 0;
 };
 
 // A ready device, or "No GPU adapter found" / "Device request failed: {library text}".

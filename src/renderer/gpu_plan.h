@@ -14,7 +14,7 @@
 namespace vesko {
 
 // The images of the renderer, by role. Src, the input frame, is a storage buffer of
-// packed RGBA8 texels that only the first pass reads; the others are textures.
+// the frame's packed texels that only the first pass reads; the others are textures.
 enum class Texture { Src, WorkA, WorkB, HalfA, HalfB, HalfC, Lut, Output };
 
 struct GpuPass {

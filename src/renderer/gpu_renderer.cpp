@@ -19,6 +19,13 @@ constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUs
 constexpr WGPUTextureUsage kImageUsage = kWorkUsage | WGPUTextureUsage_StorageBinding;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
 
+// The output image, whose texels are the bytes of the frame that goes out: 8-bit unorm,
+// or for 16-bit frames unsigned 16-bit integers, which the output pass writes as the
+// colour times 65535 (the core formats have no 16-bit unorm target).
+WGPUTextureFormat output_format(PixelFormat pixels) {
+  return pixels == PixelFormat::Rgba64le ? WGPUTextureFormat_RGBA16Uint : WGPUTextureFormat_RGBA8Unorm;
+}
+
 }  // namespace
 
 std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height, LutInput lut) {
@@ -53,8 +60,8 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size) {
 }
 
 std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
-    uint32_t width, uint32_t height, const Params& params, LutInput lut, uint32_t frame_index, Fusion fusion,
-    TexelReads texel_reads) {
+    uint32_t width, uint32_t height, const Params& params, LutInput lut, PixelFormat pixels,
+    uint32_t frame_index, Fusion fusion, TexelReads texel_reads) {
   auto device_or_error = bring_up_device();
   if (auto* error = std::get_if<std::string>(&device_or_error)) return *error;
 
@@ -63,9 +70,16 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
   r->params_ = params;
   r->width_ = width;
   r->height_ = height;
+  r->pixels_ = pixels;
   r->frame_index_ = frame_index;
   r->fusion_ = fusion;
   r->texel_reads_ = r->gpu_.core ? texel_reads : TexelReads::Sampled;
+  if (r->frame_bytes() > r->gpu_.max_frame_bytes) {
+    return "frames of " + std::to_string(width) + "x" + std::to_string(height) + " " +
+           std::string(pixel_format_info(pixels).name) + " take " + std::to_string(r->frame_bytes()) +
+           " bytes, more than this GPU's largest buffer (" + std::to_string(r->gpu_.max_frame_bytes) +
+           " bytes)";
+  }
   r->plan_ = plan_frame(r->params_, lut.values != nullptr);
   r->gpu_passes_ = map_to_gpu_passes(r->plan_, fusion);
 
@@ -74,8 +88,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
   r->create_uniforms();
   r->sampler_ = create_sampler(r->gpu_.device.get());
   r->vertex_ = create_vertex_module(r->gpu_.device.get());
-  const uint64_t frame_bytes = uint64_t{width} * 4 * height;
-  r->frame_buffer_ = create_buffer(r->gpu_.device.get(), "frame", frame_bytes,
+  r->frame_buffer_ = create_buffer(r->gpu_.device.get(), "frame", r->frame_bytes(),
                                    WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
   r->make_slot(r->slots_[0]);
   r->gpu_.fault->check();
@@ -85,9 +98,9 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
 // A slot's buffers are made when it is first needed: the first frame's alone before
 // the first frame, the others while the GPU renders it.
 void GpuRenderer::make_slot(Slot& slot) {
-  const uint64_t frame_bytes = uint64_t{width_} * 4 * height_;
-  slot.upload = std::make_unique<FrameUpload>(gpu_.instance.get(), gpu_.device.get(), frame_bytes);
-  slot.readback = std::make_unique<FrameReadback>(gpu_.instance.get(), gpu_.device.get(), width_, height_);
+  slot.upload = std::make_unique<FrameUpload>(gpu_.instance.get(), gpu_.device.get(), frame_bytes());
+  slot.readback = std::make_unique<FrameReadback>(gpu_.instance.get(), gpu_.device.get(), width_, height_,
+                                                  bytes_per_pixel(pixels_));
 }
 
 // Programs compiled for earlier settings are kept for a return to them, up to this many;
@@ -132,7 +145,7 @@ void GpuRenderer::create_textures() {
   make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
   make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
   make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
-  make(Texture::Output, nullptr, width_, height_, WGPUTextureFormat_RGBA8Unorm, kWorkUsage);
+  make(Texture::Output, nullptr, width_, height_, output_format(pixels_), kWorkUsage);
 }
 
 void GpuRenderer::create_lut(LutInput lut) {
@@ -227,12 +240,14 @@ const RenderProgram& GpuRenderer::request_fragment_program(const GpuPass& g, Pip
     }
   }
   const Extent source = size_of(g.source);
-  const WGPUTextureFormat format =
-      g.target == Texture::Output ? WGPUTextureFormat_RGBA8Unorm : WGPUTextureFormat_RGBA16Float;
+  const bool output = g.target == Texture::Output;
+  const WGPUTextureFormat format = output ? output_format(pixels_) : WGPUTextureFormat_RGBA16Float;
+  const PassTarget target =
+      output && pixels_ == PixelFormat::Rgba64le ? PassTarget::Uint16 : PassTarget::Colour;
   return programs_.fragment(
       gpu_.device.get(), vertex_.get(),
-      compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_}), format,
-      g.adds_onto_target, batch);
+      compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_, pixels_}, target),
+      format, g.adds_onto_target, batch);
 }
 
 // The objects a fragment pass binds, by the roles its composed shader gives them.

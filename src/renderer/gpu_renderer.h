@@ -11,6 +11,7 @@
 
 #include "params/init_message.h"
 #include "params/params.h"
+#include "params/pixel_format.h"
 #include "passes/blur_step.h"
 #include "passes/frame_value_step.h"
 #include "passes/pipeline_batch.h"
@@ -55,9 +56,12 @@ class GpuRenderer {
   // within rounding, and the one-pass-each form is kept as the reference for tests.
   // `texel_reads` Storage reads single texels through storage views where the device
   // allows it (at the core feature level); both ways give the same frames byte for byte.
+  // Frames come and go in the layout of `pixels`; a frame larger than the device's
+  // largest buffer is refused like a bring-up failure.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
-      uint32_t width, uint32_t height, const Params& params, LutInput lut, uint32_t frame_index = 0,
-      Fusion fusion = Fusion::Fused, TexelReads texel_reads = TexelReads::Storage);
+      uint32_t width, uint32_t height, const Params& params, LutInput lut,
+      PixelFormat pixels = PixelFormat::Rgba, uint32_t frame_index = 0, Fusion fusion = Fusion::Fused,
+      TexelReads texel_reads = TexelReads::Storage);
 
   // Gives the renderer other settings and another LUT (or none) for frames of the same
   // size. The device, the frame buffers and every compiled program the new chain still
@@ -68,8 +72,8 @@ class GpuRenderer {
   // The same for the settings alone: the LUT stays as it is.
   void change_params(const Params& params);
 
-  // Processes one frame of width x height x 4 bytes and hands the result, same
-  // layout, to `write` before returning; no frame may be in flight. A GPU failure
+  // Processes one frame of frame_bytes() bytes and hands the result, same layout, to
+  // `write` before returning; no frame may be in flight. A GPU failure
   // throws GpuError before anything is written, and again on every later frame.
   void render_frame(const uint8_t* frame, const FrameWriter& write);
   // The same, returning a copy of the result.
@@ -94,6 +98,9 @@ class GpuRenderer {
 
   // Sets the frame counter so that the next frame renders with `next_frame`.
   void seek(uint32_t next_frame) { frame_index_ = next_frame - 1u; }
+
+  // The size of a frame: width x height pixels of the pixel format.
+  uint64_t frame_bytes() const { return uint64_t{width_} * height_ * bytes_per_pixel(pixels_); }
 
   const std::vector<Pass>& plan() const { return plan_; }
   const std::vector<GpuPass>& gpu_passes() const { return gpu_passes_; }
@@ -166,6 +173,7 @@ class GpuRenderer {
   size_t in_flight_ = 0;
   Slot& oldest_slot() { return slots_[(next_slot_ + kFramesInFlight - in_flight_) % kFramesInFlight]; }
   uint32_t width_ = 0, height_ = 0;
+  PixelFormat pixels_ = PixelFormat::Rgba;
   uint32_t frame_index_ = 0;
   Fusion fusion_ = Fusion::Fused;
   TexelReads texel_reads_ = TexelReads::Sampled;

@@ -8,8 +8,7 @@ namespace vesko {
 
 const RenderProgram& ProgramCache::fragment(WGPUDevice device, WGPUShaderModule vertex, Shader shader,
                                             WGPUTextureFormat format, bool adds, PipelineBatch& batch) {
-  const std::string key =
-      shader.wgsl + (format == WGPUTextureFormat_RGBA8Unorm ? "8" : "16") + (adds ? "+" : "");
+  const std::string key = shader.wgsl + "/" + std::to_string(format) + (adds ? "+" : "");
   std::unique_ptr<RenderProgram>& program = fragments_[key];
   if (!program) {
     program = std::make_unique<RenderProgram>();

@@ -205,6 +205,7 @@ enum WGPUTextureDimension : uint32_t {
 enum WGPUTextureFormat : uint32_t {
   WGPUTextureFormat_Undefined = 0x00,
   WGPUTextureFormat_RGBA8Unorm = 0x12,
+  WGPUTextureFormat_RGBA16Uint = 0x20,
   WGPUTextureFormat_RGBA16Float = 0x22,
   WGPUTextureFormat_RGBA32Float = 0x23,
 };
@@ -1069,6 +1070,7 @@ void wgpuInstanceRelease(WGPUInstance instance);
 WGPUFuture wgpuAdapterRequestDevice(WGPUAdapter adapter, const WGPUDeviceDescriptor* descriptor,
                                     WGPURequestDeviceCallbackInfo callbackInfo);
 WGPUStatus wgpuAdapterGetInfo(WGPUAdapter adapter, WGPUAdapterInfo* info);
+WGPUStatus wgpuAdapterGetLimits(WGPUAdapter adapter, WGPULimits* limits);
 void wgpuAdapterInfoFreeMembers(WGPUAdapterInfo adapterInfo);
 void wgpuAdapterRelease(WGPUAdapter adapter);
 

@@ -10,108 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "gpu/cpu_model.h"
-#include "gpu/effect_models.h"
-#include "gpu/record_models.h"
-#include "renderer/frame_plan.h"
+#include "gpu/chain_model.h"
 #include "renderer/gpu_renderer.h"
-#include "renderer/half_float.h"
-#include "support/half_to_float.h"
 #include "support/params_from.h"
 
 namespace vesko {
 namespace {
 
-using model::Image;
-using model::Rgba;
+using model::test_frame;
+using model::test_lut;
 
-float to_half(float v) { return half_to_float(float_to_half(v)); }
-
-// An rgba16float render target keeps each channel as a half float.
-Image stored(Image img) {
-  for (Rgba& p : img.px) p = {to_half(p.r), to_half(p.g), to_half(p.b), to_half(p.a)};
-  return img;
-}
-
-// The chain as the pass table routes it, every pass through the model of its effect with
-// the record the record model makes.
+// The model's frame as the 8-bit output stores it.
 std::vector<uint8_t> model_frame(const Params& params, const std::vector<uint8_t>& input, uint32_t w,
                                  uint32_t h, uint32_t frame_index, const std::vector<float>* lut) {
-  Image current(w, h);
-  for (size_t i = 0; i < current.px.size(); ++i) {
-    const uint8_t* b = &input[i * 4];
-    current.px[i] = {b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f};
-  }
-  std::vector<model::Rgb> lattice;
-  if (lut) {
-    for (size_t i = 0; i < kLutTexels; ++i) {
-      lattice.push_back({to_half((*lut)[3 * i]), to_half((*lut)[3 * i + 1]), to_half((*lut)[3 * i + 2])});
-    }
-  }
-  Image half_a, half_b, half_c, output;
-  auto image = [&](ImageRole role) -> Image& {
-    switch (role) {
-      case ImageRole::HalfA: return half_a;
-      case ImageRole::HalfB: return half_b;
-      case ImageRole::HalfC: return half_c;
-      case ImageRole::Output: return output;
-      default: return current;  // Current, and Next, which becomes current
-    }
-  };
-  const FrameInfo info{w, h, frame_index};
-
-  for (Pass pass : plan_frame(params, lut != nullptr)) {
-    const EffectRecord r = model::record(pass->name, params, info);
-    const bool full = pass->target == ImageRole::Next || pass->target == ImageRole::Output;
-    const uint32_t tw = full ? w : half_size(w), th = full ? h : half_size(h);
-    model::PassInputs in{image(pass->source), {}, r, lattice};
-    for (ImageRole more : pass->inputs) {
-      if (more != ImageRole::None && more != ImageRole::Lut) in.more.push_back(&image(more));
-    }
-    const Image out = is_blur(*pass) ? model::run_blur(in, pass->blur_axis)
-                                     : model::run_effect(pass->function->name, in, tw, th);
-    // Every target but the 8-bit output holds half floats.
-    image(pass->target) = pass->target == ImageRole::Output ? out : stored(out);
-  }
-  std::vector<uint8_t> bytes;
-  for (const Rgba& p : output.px) {
-    for (float v : {p.r, p.g, p.b, p.a}) {
-      bytes.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
-    }
-  }
-  return bytes;
-}
-
-// A smooth gradient with a bright block (2x2 or larger on even coordinates, so it
-// survives the downsampling before the halation threshold) and some noise.
-std::vector<uint8_t> test_frame(uint32_t w, uint32_t h, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> f(size_t(w) * h * 4);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = &f[(size_t(y) * w + x) * 4];
-      const bool bright = x >= w / 2 && x < w / 2 + 4 && y >= 2 && y < 6;
-      p[0] = static_cast<uint8_t>(bright ? 250 : x * 200 / w + rng() % 40);
-      p[1] = static_cast<uint8_t>(bright ? 240 : y * 180 / h + rng() % 40);
-      p[2] = static_cast<uint8_t>(bright ? 235 : 90 + rng() % 60);
-      p[3] = static_cast<uint8_t>(rng());
-    }
-  }
-  return f;
-}
-
-// A gentle, non-identity table: channels cross-mixed so a wrong axis order shows.
-std::vector<float> test_lut() {
-  std::vector<float> lut;
-  for (int b = 0; b < 33; ++b) {
-    for (int g = 0; g < 33; ++g) {
-      for (int r = 0; r < 33; ++r) {
-        const float R = float(r) / 32.0f, G = float(g) / 32.0f, B = float(b) / 32.0f;
-        lut.insert(lut.end(), {0.8f * R + 0.2f * B, G * G, 0.9f * B + 0.1f * R});
-      }
-    }
-  }
-  return lut;
+  return model::to_rgba8(model::model_chain(params, model::from_rgba8(input, w, h), frame_index, lut));
 }
 
 struct ChainCase {
@@ -135,8 +47,8 @@ class Chain : public ::testing::TestWithParam<ChainCase> {};
 std::unique_ptr<GpuRenderer> renderer_for(const ChainCase& c, const Params& params,
                                           const std::vector<float>& lut, Fusion fusion,
                                           TexelReads texel_reads = TexelReads::Storage) {
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, c.frames.front() - 1, fusion,
-                                     texel_reads);
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, PixelFormat::Rgba,
+                                     c.frames.front() - 1, fusion, texel_reads);
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }

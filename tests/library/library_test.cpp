@@ -172,6 +172,49 @@ TEST(Library, UpdatedSettingsGiveTheFramesOfAFreshRenderer) {
   EXPECT_EQ(render(kept.renderer, input, 9), render(last.renderer, input, 9));
 }
 
+// "pixel-format": "rgba64le" makes a renderer of 16-bit frames, 8 bytes a pixel: it fills
+// exactly that many bytes, and its frames carry the 8-bit renderer's in their top bytes
+// (within a level) with the grain of the same counter. The format stays with the
+// renderer: an update must name the same one.
+TEST(Library, SixteenBitFramesTakeTheirFormatFromTheInitMessage) {
+  const std::string deep = R"({"width": 8, "height": 4, "pixel-format": "rgba64le",
+                              "params": {"grain-iso": 1600, "camera-shake-amount": 1}})";
+  Created eight, sixteen;
+  create(kGrainy, eight);
+  create(deep, sixteen);
+  ASSERT_TRUE(eight.renderer && sixteen.renderer) << eight.error << sixteen.error;
+  EXPECT_EQ(vesko_frame_bytes(eight.renderer), 8u * 4 * 4);
+  ASSERT_EQ(vesko_frame_bytes(sixteen.renderer), 8u * 4 * 8);
+
+  const Frame input = pattern(8, 4, 2);
+  Frame wide(input.size() * 2);
+  for (size_t i = 0; i < input.size(); ++i) wide[2 * i] = wide[2 * i + 1] = input[i];  // v * 257
+  constexpr size_t kGuard = 64;
+  Frame out(wide.size() + kGuard, 0xAB);
+  char* error = nullptr;
+  ASSERT_EQ(vesko_render(sixteen.renderer, wide.data(), out.data(), 3, &error), 0);
+  EXPECT_EQ(Frame(out.end() - kGuard, out.end()), Frame(kGuard, 0xAB)) << "written past the frame";
+  const Frame expected = render(eight.renderer, input, 3);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_LE(std::abs(int(out[2 * i + 1]) - int(expected[i])), 1) << "byte " << i;
+  }
+
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"width": 8, "height": 4, "params": {}})", "the pixel format must stay rgba64le, not rgba"},
+      {R"({"width": 8, "height": 4, "params": {}, "pixel-format": "rgb48"})",
+       R"(Failed to parse init JSON: invalid value: string "rgb48", expected a pixel format, "rgba" or )"
+       R"("rgba64le" at line 1 column 63)"},
+  };
+  for (const auto& [text, message] : refused) {
+    std::string said;
+    EXPECT_EQ(vesko_update(sixteen.renderer, text.data(), text.size(), &error), -1) << text;
+    take_error(error, said);
+    EXPECT_EQ(said, message);
+  }
+  EXPECT_EQ(vesko_update(sixteen.renderer, deep.data(), deep.size(), &error), 0);
+  EXPECT_EQ(error, nullptr);
+}
+
 // A long look session, as the studio or an editor with keyframes drives it: each bloom
 // radius needs a blur program of its own (at 64 rows each radius gives other weights),
 // so the renderer lets its programs go on the way, and goes on giving the frames of a

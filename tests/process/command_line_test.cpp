@@ -282,6 +282,22 @@ TEST(CommandLine, RendererInputsAreCheckedFirst) {
   for (const Case& c : cases) expect_case(c);
 }
 
+// A frame is uploaded and read in buffers of its own size: one larger than the device's
+// largest buffer (8192 square at 16 bits a channel is 512 MiB; the software driver binds
+// 128 MiB) is refused in one line when the device is up, not a GPU error at the first
+// frame.
+TEST(CommandLine, AFrameBeyondTheLargestBufferIsOneLine) {
+  const ProcessResult r =
+      run_vesko({R"({"width": 8192, "height": 8192, "pixel-format": "rgba64le", "params": {}})"});
+  if (r.status == 0 && r.err.empty()) GTEST_SKIP() << "this device takes buffers of 512 MiB";
+  EXPECT_EQ(r.status, 1) << r;
+  const std::string start =
+      "GPU init failed: frames of 8192x8192 rgba64le take 536870912 bytes, more than this GPU's largest "
+      "buffer (";
+  EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r;
+}
+
 // Accepted messages bring up the renderer; with no frames the run ends cleanly.
 TEST(CommandLine, AcceptedMessagesEndCleanlyOnEmptyInput) {
   TempDir dir;

@@ -25,18 +25,27 @@ std::string still_frames(int count) {
   return frames;
 }
 
-// The outputs, frame by frame, of a run starting with `first_frame` ("" for no key).
-std::vector<std::string> run_from(const std::string& first_frame, int count) {
+// The outputs, frame by frame, of a run starting with `first_frame` ("" for no key), in
+// RGBA8 or, with `deep`, with 16-bit frames (the same frames, each byte twice).
+std::vector<std::string> run_from(const std::string& first_frame, int count, bool deep = false) {
   std::string init = "{\"width\": " + std::to_string(kWidth) + ", \"height\": " + std::to_string(kHeight) +
                      ", \"params\": {\"grain-iso\": 3200, \"camera-shake-amount\": 1}";
   if (!first_frame.empty()) init += ", \"first-frame\": " + first_frame;
+  if (deep) init += ", \"pixel-format\": \"rgba64le\"";
   init += "}";
-  const ProcessResult r = run_vesko({init}, still_frames(count));
+  std::string input = still_frames(count);
+  if (deep) {
+    std::string wide;
+    for (char b : input) wide += {b, b};
+    input = wide;
+  }
+  const size_t frame = deep ? 2 * kFrame : kFrame;
+  const ProcessResult r = run_vesko({init}, input);
   EXPECT_EQ(r.status, 0) << r;
-  EXPECT_EQ(r.out.size(), kFrame * count) << r;
+  EXPECT_EQ(r.out.size(), frame * count) << r;
   std::vector<std::string> frames;
-  for (int i = 0; i < count && (i + 1) * kFrame <= r.out.size(); ++i) {
-    frames.push_back(r.out.substr(i * kFrame, kFrame));
+  for (int i = 0; i < count && (i + 1) * frame <= r.out.size(); ++i) {
+    frames.push_back(r.out.substr(i * frame, frame));
   }
   return frames;
 }
@@ -51,6 +60,21 @@ TEST(FirstFrame, ARunFromFrameNRendersFrameNOfAWholeRun) {
   EXPECT_EQ(run_from("1", 4), whole);  // the default, given explicitly
   const std::vector<std::string> tail = run_from("3", 2);
   EXPECT_EQ(tail, std::vector<std::string>(whole.begin() + 2, whole.end()));
+}
+
+// 16-bit frames follow the same counter: a run from frame 3 renders frames 3 and 4 of a
+// whole run, and their top bytes are the 8-bit frames' within a level.
+TEST(FirstFrame, SixteenBitFramesFollowTheSameCounter) {
+  const std::vector<std::string> whole = run_from("", 4, true);
+  ASSERT_EQ(whole.size(), 4u);
+  EXPECT_NE(whole[2], whole[3]);
+  EXPECT_EQ(run_from("3", 2, true), std::vector<std::string>(whole.begin() + 2, whole.end()));
+  const std::vector<std::string> eight = run_from("", 4);
+  ASSERT_EQ(eight.size(), 4u);
+  for (size_t i = 0; i < kFrame; ++i) {
+    const int top = static_cast<uint8_t>(whole[3][2 * i + 1]), byte = static_cast<uint8_t>(eight[3][i]);
+    ASSERT_LE(std::abs(top - byte), 1) << "byte " << i;
+  }
 }
 
 TEST(FirstFrame, TheCounterWrapsAfterTheLargestValue) {

@@ -111,6 +111,39 @@ TEST(FrameStream, IdentitySettingsPassFramesThroughWithOpaqueAlpha) {
   }
 }
 
+// 16-bit frames ("pixel-format": "rgba64le") are 8 bytes a pixel on both streams: whole
+// frames out, one for each whole frame in, rows padded or not in the readback. The
+// colours pass through within the half floats of the working images (below 2^-10 of the
+// value: 32 steps of 16 bits at most), alpha becomes 65535.
+TEST(FrameStream, SixteenBitFramesAreEightBytesAPixel) {
+  struct Case {
+    const char* name;
+    int width, height;
+    size_t frames_in_bytes_of_8;  // the input's size, in eighths of a frame
+  };
+  const Case cases[] = {{"padded rows, two and a half frames", kWidth, kHeight, 20},
+                        {"rows written in place, three frames", 32, 3, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t frame = static_cast<size_t>(c.width) * c.height * 8;
+    std::string init = identity_init(c.width, c.height);
+    init.insert(1, "\"pixel-format\": \"rgba64le\", ");
+    const std::string input = noise(c.frames_in_bytes_of_8 * frame / 8, 11);
+    ProcessResult r = run_vesko({init}, input);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.err.empty()) << r;
+    ASSERT_EQ(r.out.size(), c.frames_in_bytes_of_8 / 8 * frame) << r;
+    auto u16 = [](const std::string& bytes, size_t i) {
+      return static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8;
+    };
+    for (size_t i = 0; i < r.out.size() / 2; ++i) {
+      const int expected = i % 4 == 3 ? 65535 : u16(input, i);
+      ASSERT_LE(std::abs(u16(r.out, i) - expected), i % 4 == 3 ? 0 : 1 + expected / 1024)
+          << "channel " << i << " (pixel " << i / 4 << ")";
+    }
+  }
+}
+
 TEST(FrameStream, IncompleteLastFrameIsDroppedSilently) {
   struct Case {
     const char* name;

@@ -309,6 +309,36 @@ TEST(InitMessage, LutSizeIsAnOptionalLatticeOfTheObjectForm) {
   }
 }
 
+// Only the names themselves: case, spaces and ffmpeg's other layouts are refused.
+TEST(InitMessage, PixelFormatIsAnOptionalNameOfTheObjectForm) {
+  const std::string head = R"({"width": 1, "height": 2, "params": {}, )";
+  const std::vector<std::pair<std::string, PixelFormat>> accepted = {
+      {R"({"width": 1, "height": 2, "params": {}})", PixelFormat::Rgba},
+      {head + R"("pixel-format": "rgba"})", PixelFormat::Rgba},
+      {head + R"("pixel-format": "rgba64le", "first-frame": 3})", PixelFormat::Rgba64le},
+      {"[1, 2, {}, null]", PixelFormat::Rgba},
+  };
+  for (const auto& [text, format] : accepted) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_ok(text).pixel_format, format);
+  }
+  const std::string expected = R"(expected a pixel format, "rgba" or "rgba64le" at line 1 column )";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {head + R"("pixel-format": "rgb48le"})", "invalid value: string \"rgb48le\", " + expected + "65"},
+      {head + R"("pixel-format": "RGBA64LE"})", "invalid value: string \"RGBA64LE\", " + expected + "66"},
+      {head + R"("pixel-format": "rgba64be"})", "invalid value: string \"rgba64be\", " + expected + "66"},
+      {head + R"("pixel-format": ""})", "invalid value: string \"\", " + expected + "58"},
+      {head + R"("pixel-format": 16})", "invalid type: integer `16`, " + expected + "58"},
+      {head + R"("pixel-format": null})", "invalid type: null, " + expected + "60"},
+      {head + R"("pixel-format": "rgba", "pixel-format": "rgba"})",
+       "duplicate field `pixel-format` at line 1 column 78"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(init_error(text), message);
+  }
+}
+
 TEST(InitMessage, ParamsKeepEveryJsonValue) {
   const InitMessage msg = init_ok(
       R"({"width": 1, "height": 1, "params": {"bloom-amount": 0.5, "bloom-amount": 0.75,
