@@ -2,7 +2,8 @@
 """Speed of the filter. Prints figures; it is not a test.
 
   scripts/bench.py [--binary PATH] [--baseline PATH] [--n N] [--reps REPS]
-                   [--sizes WxH ...] [--no-instructions] [--no-pairs] [--throughput] [--profile]
+                   [--sizes WxH ...] [--no-instructions] [--no-pairs] [--no-formats]
+                   [--throughput] [--profile]
 
 1. Instructions of one steady 640x360 frame at default settings, counted by callgrind:
    repeatable from run to run, unlike wall time, so each change can be judged by it.
@@ -10,11 +11,15 @@
    the filter at default settings against the CPU chain without a LUT (cpu-nolut), and
    the filter with the warm LUT against the chain that applies it (cpu); wall time and
    CPU seconds per frame, start-up included, and the filter's speed-up in each pair.
-3. With --throughput: time to the first frame, frames per second, CPU seconds per frame
+3. 16-bit frames ("pixel-format": "rgba64le") beside 8-bit ones at 1920x1080, the same
+   pictures (each 8-bit value widened to 16 bits), in turns: wall time and CPU seconds
+   per frame, start-up included and steady (the run of N frames less the run of one),
+   and the 16-bit path's CPU seconds against the 8-bit path's (the goal: at most 1.25).
+4. With --throughput: time to the first frame, frames per second, CPU seconds per frame
    and peak memory for a few chains; with --profile, build/vesko-profile's per-effect
    frame times.
-With --baseline, sections 1 to 3 also run another build of vesko-gpu, so one run gives
-the before/after table. These machines are noisy: compare ratios from one run."""
+With --baseline, sections 1, 2 and 4 also run another build of vesko-gpu, so one run
+gives the before/after table. These machines are noisy: compare ratios from one run."""
 import argparse
 import csv
 import glob
@@ -157,6 +162,75 @@ def pairs(builds, sizes, n, reps, tmp):
                       f" {chain[0] / wall:>10.2f} {chain[1] / cpu:>9.2f}", flush=True)
 
 
+FORMATS_SIZE = (1920, 1080)
+FORMATS_GOAL = 1.25
+
+
+def timed_run(binary, init, frames_path, frame_size):
+    """Wall seconds and CPU seconds of the filter over the frames of one file; the output
+    is read and counted, not kept."""
+    with open(frames_path, "rb") as frames:
+        start = time.monotonic()
+        proc = subprocess.Popen([binary, init], stdin=frames, stdout=subprocess.PIPE)
+        got = 0
+        while chunk := proc.stdout.read(1 << 20):
+            got += len(chunk)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"the filter exited with {os.waitstatus_to_exitcode(status)}")
+    if got != os.path.getsize(frames_path) // frame_size * frame_size:
+        sys.exit(f"the filter gave {got} bytes for {frames_path}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def pixel_formats(binary, n, reps, tmp):
+    w, h = FORMATS_SIZE
+    print(f"8-bit and 16-bit frames, {w}x{h}, {n} frames, median of {reps} runs taken in turns:")
+    print(f"  {'chain':<17} {'frames':<9} {'wall s':>7} {'CPU s/frame':>11} {'steady':>8} {'16/8 CPU':>9}")
+    eight = input_file(tmp, w, h, n)
+    with open(eight, "rb") as f:
+        data = f.read()
+    wide = bytearray(2 * len(data))
+    wide[0::2] = data  # v * 257: the low byte and the high byte are both v
+    wide[1::2] = data
+    del data
+    inputs = {"rgba": eight, "rgba64le": os.path.join(tmp, f"in-{w}x{h}x{n}-rgba64le.raw")}
+    with open(inputs["rgba64le"], "wb") as f:
+        f.write(wide)
+    del wide
+    for pixels, path in list(inputs.items()):
+        # One frame alone: start-up and a first frame, taken off for the steady figure.
+        one = os.path.join(tmp, f"one-{pixels}.raw")
+        with open(path, "rb") as src, open(one, "wb") as dst:
+            dst.write(src.read(w * h * (4 if pixels == "rgba" else 8)))
+        inputs[pixels] = (path, one)
+    for chain, params in (("default settings", {}), ("every effect off", ALL_OFF)):
+        runs = {}
+        for pixels in inputs:
+            path = os.path.join(tmp, f"formats-{pixels}.json")
+            with open(path, "w") as f:
+                json.dump({"width": w, "height": h, "pixel-format": pixels, "params": params}, f)
+            runs[pixels] = path
+        times = {pixels: [] for pixels in runs}
+        for _ in range(reps):
+            for pixels, init in runs.items():
+                frame_size = w * h * (4 if pixels == "rgba" else 8)
+                whole, one = inputs[pixels]
+                wall, cpu = timed_run(binary, init, whole, frame_size)
+                _, cpu_one = timed_run(binary, init, one, frame_size)
+                times[pixels].append((wall, cpu / n, (cpu - cpu_one) / (n - 1)))
+        median = {pixels: [statistics.median(t[i] for t in ts) for i in range(3)] for pixels, ts in times.items()}
+        for pixels, (wall, cpu, steady) in median.items():
+            ratio = "" if pixels == "rgba" else f"{cpu / median['rgba'][1]:>9.2f}"
+            print(f"  {chain if pixels == 'rgba' else '':<17} {pixels:<9} {wall:>7.2f} {cpu:>11.4f}"
+                  f" {steady:>8.4f} {ratio}", flush=True)
+        deep, base = median["rgba64le"], median["rgba"]
+        print(f"  {'':<17} 16-bit CPU s/frame against 8-bit: {deep[1] / base[1]:.2f} with start-up,"
+              f" {deep[2] / base[2]:.2f} steady (goal: at most {FORMATS_GOAL})", flush=True)
+    print(flush=True)
+
+
 def identity_lut():
     return [v / 32 for b in range(33) for g in range(33) for r in range(33) for v in (r, g, b)]
 
@@ -227,6 +301,7 @@ def main():
     ap.add_argument("--sizes", nargs="+", default=["1280x720", "1920x1080"])
     ap.add_argument("--no-instructions", action="store_true")
     ap.add_argument("--no-pairs", action="store_true")
+    ap.add_argument("--no-formats", action="store_true", help="leave out the 8-bit against 16-bit frames")
     ap.add_argument("--throughput", action="store_true")
     ap.add_argument("--profile", action="store_true")
     args = ap.parse_args()
@@ -241,6 +316,8 @@ def main():
             instructions(builds, tmp)
         if not args.no_pairs:
             pairs(builds, sizes, args.n, args.reps, tmp)
+        if not args.no_formats:
+            pixel_formats(builds[0][1], args.n, args.reps, tmp)
         if args.throughput:
             throughput(builds, sizes, args.n, tmp)
     if args.profile:

@@ -38,8 +38,8 @@ struct PassSource {
 };
 
 // What a pass writes: the colour, into a float or unorm target (the GPU converts it to
-// 8 bits with rounding), or into the rgba16uint output of 16-bit frames each channel as
-// round(clamp(c, 0, 1) * 65535), the 16-bit value itself.
+// 8 or 16 bits with rounding), or into an rgba16uint output of 16-bit frames each
+// channel as round(clamp(c, 0, 1) * 65535), the 16-bit value itself.
 enum class PassTarget { Colour, Uint16 };
 
 // One effect of a composed pass and its call: the function's own, or the one compiled

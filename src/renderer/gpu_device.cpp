@@ -180,6 +180,12 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   WGPUDeviceDescriptor desc{};
   desc.label = gpu::sv("vesko-gpu");
   desc.requiredLimits = &limits;
+  const WGPUFeatureName unorm16 = WGPUFeatureName_Unorm16TextureFormats;
+  const bool has_unorm16 = wgpuAdapterHasFeature(adapter.get(), unorm16) != 0;
+  if (has_unorm16) {
+    desc.requiredFeatureCount = 1;
+    desc.requiredFeatures = &unorm16;
+  }
   desc.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
   GpuDevice result;
   desc.deviceLostCallbackInfo.callback = on_device_lost;
@@ -213,6 +219,7 @@ std::variant<GpuDevice, std::string> bring_up_device() {
   result.adapter_name = std::move(adapter_name);
   result.core = adapter_level == WGPUFeatureLevel_Core;
   result.max_frame_bytes = std::min(limits.maxBufferSize, limits.maxStorageBufferBindingSize);
+  result.unorm16 = has_unorm16;
   return result;
 }
 

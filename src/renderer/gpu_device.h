@@ -41,6 +41,10 @@ struct GpuDevice {
   // The largest buffer the device takes, and binds whole as a storage buffer: a frame's
   // upload buffer and the storage buffer the first pass reads are that large.
   uint64_t max_frame_bytes = 0;
+  // The device has rgba16unorm images (an optional feature, asked for where the adapter
+  // offers it): 16-bit frames leave through one, which the software rasteriser writes
+  // far faster than an rgba16uint image.
+  bool unorm16 = false;
 };
 
 // A ready device, or "No GPU adapter found" / "Device request failed: {library text}".

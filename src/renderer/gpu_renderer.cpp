@@ -19,13 +19,6 @@ constexpr WGPUTextureUsage kWorkUsage = WGPUTextureUsage_CopySrc | WGPUTextureUs
 constexpr WGPUTextureUsage kImageUsage = kWorkUsage | WGPUTextureUsage_StorageBinding;
 constexpr WGPUBufferUsage kUniformUsage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
 
-// The output image, whose texels are the bytes of the frame that goes out: 8-bit unorm,
-// or for 16-bit frames unsigned 16-bit integers, which the output pass writes as the
-// colour times 65535 (the core formats have no 16-bit unorm target).
-WGPUTextureFormat output_format(PixelFormat pixels) {
-  return pixels == PixelFormat::Rgba64le ? WGPUTextureFormat_RGBA16Uint : WGPUTextureFormat_RGBA8Unorm;
-}
-
 }  // namespace
 
 std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height, LutInput lut) {
@@ -61,7 +54,7 @@ std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size) {
 
 std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
     uint32_t width, uint32_t height, const Params& params, LutInput lut, PixelFormat pixels,
-    uint32_t frame_index, Fusion fusion, TexelReads texel_reads) {
+    uint32_t frame_index, Fusion fusion, TexelReads texel_reads, DeepOutput deep_output) {
   auto device_or_error = bring_up_device();
   if (auto* error = std::get_if<std::string>(&device_or_error)) return *error;
 
@@ -74,6 +67,7 @@ std::variant<std::unique_ptr<GpuRenderer>, std::string> GpuRenderer::create(
   r->frame_index_ = frame_index;
   r->fusion_ = fusion;
   r->texel_reads_ = r->gpu_.core ? texel_reads : TexelReads::Sampled;
+  r->deep_output_ = r->gpu_.unorm16 ? deep_output : DeepOutput::Uint16;
   if (r->frame_bytes() > r->gpu_.max_frame_bytes) {
     return "frames of " + std::to_string(width) + "x" + std::to_string(height) + " " +
            std::string(pixel_format_info(pixels).name) + " take " + std::to_string(r->frame_bytes()) +
@@ -145,7 +139,12 @@ void GpuRenderer::create_textures() {
   make(Texture::HalfA, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
   make(Texture::HalfB, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
   make(Texture::HalfC, nullptr, half_w, half_h, WGPUTextureFormat_RGBA16Float, kImageUsage);
-  make(Texture::Output, nullptr, width_, height_, output_format(pixels_), kWorkUsage);
+  make(Texture::Output, nullptr, width_, height_, output_format(), kWorkUsage);
+}
+
+WGPUTextureFormat GpuRenderer::output_format() const {
+  if (pixels_ == PixelFormat::Rgba) return WGPUTextureFormat_RGBA8Unorm;
+  return deep_output_ == DeepOutput::Unorm16 ? WGPUTextureFormat_RGBA16Unorm : WGPUTextureFormat_RGBA16Uint;
 }
 
 void GpuRenderer::create_lut(LutInput lut) {
@@ -241,9 +240,8 @@ const RenderProgram& GpuRenderer::request_fragment_program(const GpuPass& g, Pip
   }
   const Extent source = size_of(g.source);
   const bool output = g.target == Texture::Output;
-  const WGPUTextureFormat format = output ? output_format(pixels_) : WGPUTextureFormat_RGBA16Float;
-  const PassTarget target =
-      output && pixels_ == PixelFormat::Rgba64le ? PassTarget::Uint16 : PassTarget::Colour;
+  const WGPUTextureFormat format = output ? output_format() : WGPUTextureFormat_RGBA16Float;
+  const PassTarget target = format == WGPUTextureFormat_RGBA16Uint ? PassTarget::Uint16 : PassTarget::Colour;
   return programs_.fragment(
       gpu_.device.get(), vertex_.get(),
       compose_shader(effects, {g.first_read, source.width, source.height, texel_reads_, pixels_}, target),

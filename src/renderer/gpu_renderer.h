@@ -44,6 +44,12 @@ std::optional<std::string> check_renderer_inputs(uint32_t width, uint32_t height
 // complete (r, g, b) triples as half floats with alpha 1.0. Needs that many triples.
 std::vector<uint16_t> lut_texels(const std::vector<float>& lut, uint32_t size = kLutSize);
 
+// How 16-bit frames leave the GPU: through an rgba16unorm output image where the device
+// has the format, or through an rgba16uint image that the output pass writes as
+// round(clamp(c, 0, 1) * 65535). Both give the same frames byte for byte; the second is
+// the way on devices without the format.
+enum class DeepOutput { Unorm16, Uint16 };
+
 class GpuRenderer {
  public:
   // Brings up the device and creates the textures, record buffers and transfer buffers;
@@ -57,11 +63,12 @@ class GpuRenderer {
   // `texel_reads` Storage reads single texels through storage views where the device
   // allows it (at the core feature level); both ways give the same frames byte for byte.
   // Frames come and go in the layout of `pixels`; a frame larger than the device's
-  // largest buffer is refused like a bring-up failure.
+  // largest buffer is refused like a bring-up failure. `deep_output` Unorm16 is taken
+  // where the device allows it.
   static std::variant<std::unique_ptr<GpuRenderer>, std::string> create(
       uint32_t width, uint32_t height, const Params& params, LutInput lut,
       PixelFormat pixels = PixelFormat::Rgba, uint32_t frame_index = 0, Fusion fusion = Fusion::Fused,
-      TexelReads texel_reads = TexelReads::Storage);
+      TexelReads texel_reads = TexelReads::Storage, DeepOutput deep_output = DeepOutput::Unorm16);
 
   // Gives the renderer other settings and another LUT (or none) for frames of the same
   // size. The device, the frame buffers and every compiled program the new chain still
@@ -135,6 +142,8 @@ class GpuRenderer {
   struct Slot;
   void make_slot(Slot& slot);
   void write_records(bool all);
+  // The output image's format, whose texels are the bytes of the frame that goes out.
+  WGPUTextureFormat output_format() const;
   WGPUTexture texture(Texture t) const { return textures_[static_cast<size_t>(t)].get(); }
   WGPUTextureView view(Texture t) const { return views_[static_cast<size_t>(t)].get(); }
 
@@ -174,6 +183,7 @@ class GpuRenderer {
   Slot& oldest_slot() { return slots_[(next_slot_ + kFramesInFlight - in_flight_) % kFramesInFlight]; }
   uint32_t width_ = 0, height_ = 0;
   PixelFormat pixels_ = PixelFormat::Rgba;
+  DeepOutput deep_output_ = DeepOutput::Uint16;
   uint32_t frame_index_ = 0;
   Fusion fusion_ = Fusion::Fused;
   TexelReads texel_reads_ = TexelReads::Sampled;

@@ -113,7 +113,9 @@ enum WGPUDeviceLostReason : uint32_t {
 
 enum WGPUErrorType : uint32_t {};
 
-enum WGPUFeatureName : uint32_t {};
+enum WGPUFeatureName : uint32_t {
+  WGPUFeatureName_Unorm16TextureFormats = 0x0005000C,  // r/rg/rgba16unorm images
+};
 
 enum WGPUFeatureLevel : uint32_t {
   WGPUFeatureLevel_Compatibility = 0x1,
@@ -206,6 +208,7 @@ enum WGPUTextureFormat : uint32_t {
   WGPUTextureFormat_Undefined = 0x00,
   WGPUTextureFormat_RGBA8Unorm = 0x12,
   WGPUTextureFormat_RGBA16Uint = 0x20,
+  WGPUTextureFormat_RGBA16Unorm = 0x00050002,  // with WGPUFeatureName_Unorm16TextureFormats
   WGPUTextureFormat_RGBA16Float = 0x22,
   WGPUTextureFormat_RGBA32Float = 0x23,
 };
@@ -1071,6 +1074,7 @@ WGPUFuture wgpuAdapterRequestDevice(WGPUAdapter adapter, const WGPUDeviceDescrip
                                     WGPURequestDeviceCallbackInfo callbackInfo);
 WGPUStatus wgpuAdapterGetInfo(WGPUAdapter adapter, WGPUAdapterInfo* info);
 WGPUStatus wgpuAdapterGetLimits(WGPUAdapter adapter, WGPULimits* limits);
+WGPUBool wgpuAdapterHasFeature(WGPUAdapter adapter, WGPUFeatureName feature);
 void wgpuAdapterInfoFreeMembers(WGPUAdapterInfo adapterInfo);
 void wgpuAdapterRelease(WGPUAdapter adapter);
 

@@ -73,8 +73,10 @@ struct DeepCase {
 void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
 std::unique_ptr<GpuRenderer> renderer_for(const DeepCase& c, const Params& params,
-                                          const std::vector<float>& lut, PixelFormat pixels) {
-  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, pixels, c.frame - 1);
+                                          const std::vector<float>& lut, PixelFormat pixels,
+                                          DeepOutput deep_output = DeepOutput::Unorm16) {
+  auto created = GpuRenderer::create(c.w, c.h, params, c.lut ? &lut : nullptr, pixels, c.frame - 1,
+                                     Fusion::Fused, TexelReads::Storage, deep_output);
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   return std::get<std::unique_ptr<GpuRenderer>>(std::move(created));
 }
@@ -115,6 +117,18 @@ TEST_P(DeepColour, SixteenBitFramesMatchTheFloatModelWithinATenBitLevel) {
                           << " against " << want * 65535.0f;
   }
   std::printf("%s: largest difference from the model %.3f of a 10-bit level\n", c.name, worst);
+}
+
+// The rgba16unorm output image, where the device has one, and the rgba16uint image the
+// output pass writes itself give the same frames byte for byte.
+TEST_P(DeepColour, BothOutputImagesGiveTheSameFrames) {
+  const DeepCase& c = GetParam();
+  const Params params = testing::params_from(c.settings);
+  const std::vector<float> lut = c.lut ? model::test_lut() : std::vector<float>{};
+  const Bytes input = deep_frame(c.w, c.h, 5);
+  EXPECT_EQ(
+      renderer_for(c, params, lut, PixelFormat::Rgba64le, DeepOutput::Unorm16)->render_frame(input.data()),
+      renderer_for(c, params, lut, PixelFormat::Rgba64le, DeepOutput::Uint16)->render_frame(input.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
