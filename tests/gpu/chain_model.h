@@ -35,4 +35,22 @@ std::vector<uint8_t> test_frame(uint32_t w, uint32_t h, unsigned seed);
 // A gentle, non-identity 33-point table: channels cross-mixed so a wrong axis order shows.
 std::vector<float> test_lut();
 
+// Settings the chain tests share: nearly every effect at a visible strength, the grain
+// off, so that frames compare at any counter; and the grain with most effects, which
+// agrees with the model where its jitter is whole (counters 1000, 2000...).
+inline constexpr const char* kEverythingButGrain =
+    R"({"no-grain": true, "exposure": 0.4, "contrast": 1.2, "fade": 0.3,
+        "fade-color": "teal", "white-balance": 5200, "tint": 3, "bleach-bypass": 0.4,
+        "halation-highlights-only": false, "halation-amount": 0.4,
+        "halation-radius": 200, "bloom-radius": 300,
+        "aberration": 1.5, "vignette-amount": 0.6, "vignette-size": 0.5,
+        "lift-b": 0.05, "gamma-r": 1.2, "gain-g": 0.9,
+        "split-tone-amount": 0.8, "split-tone-protect-neutrals": true,
+        "camera-shake-amount": 2, "camera-shake-rate": 5})";
+inline constexpr const char* kGrainWithEverything =
+    R"({"grain-size": 0.41421356, "grain-iso": 3200, "grain-saturation": 0.8,
+        "exposure": 0.3, "contrast": 1.1, "halation-amount": 0.5, "aberration": 1.5,
+        "vignette-amount": 0.5, "gamma-g": 1.1, "split-tone-amount": 0.6,
+        "camera-shake-amount": 2})";
+
 }  // namespace vesko::model
