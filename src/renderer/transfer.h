@@ -49,8 +49,8 @@ class PendingMap {
 };
 
 // The frame's way in: a buffer of the renderer's own, mapped while the frame is put into
-// it, whose bytes are copied into the storage buffer of packed RGBA8 texels that the
-// first pass reads. A queue write of a whole frame would have the library allocate,
+// it, whose bytes are copied into the storage buffer of packed texels (RGBA8, or 16 bits
+// a channel) that the first pass reads. A queue write of a whole frame would have the library allocate,
 // clear and free a staging buffer of that size every frame; a texture would cost a
 // texel copy and texel loads.
 class FrameUpload {
@@ -78,7 +78,7 @@ class FrameUpload {
 };
 
 // The frame's way out: a mappable buffer with 256-byte rows that the output texture, of
-// `texel_bytes` bytes a texel (4: RGBA8), is copied into.
+// `texel_bytes` bytes a texel (4: RGBA8; 8: 16 bits a channel), is copied into.
 class FrameReadback {
  public:
   FrameReadback(WGPUInstance instance, WGPUDevice device, uint32_t width, uint32_t height,
