@@ -21,6 +21,9 @@ std::string identity_init(int width, int height) {
          "\"no-grain\": true, \"no-vignette\": true, \"camera-shake-amount\": 0}}";
 }
 
+// The same message for 16-bit frames.
+std::string sixteen_bit(std::string init) { return init.insert(1, "\"pixel-format\": \"rgba64le\", "); }
+
 std::string default_init(int width, int height) {
   return "{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
          ", \"params\": {}}";
@@ -126,8 +129,7 @@ TEST(FrameStream, SixteenBitFramesAreEightBytesAPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t frame = static_cast<size_t>(c.width) * c.height * 8;
-    std::string init = identity_init(c.width, c.height);
-    init.insert(1, "\"pixel-format\": \"rgba64le\", ");
+    const std::string init = sixteen_bit(identity_init(c.width, c.height));
     const std::string input = noise(c.frames_in_bytes_of_8 * frame / 8, 11);
     ProcessResult r = run_vesko({init}, input);
     EXPECT_EQ(r.status, 0) << r;
@@ -273,27 +275,31 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
   struct Case {
     const char* name;
     int signo;
-    size_t frames_in;  // frames sent before the signal; 0: one, and its result read back
+    size_t frames_in;   // frames sent before the signal; 0: one, and its result read back
+    bool deep = false;  // 16-bit frames
   };
   const Case cases[] = {
       {"SIGTERM while a frame is written", SIGTERM, 1},
       {"SIGINT while a frame is written", SIGINT, 1},
       {"SIGTERM while a frame is written and the next ones are in", SIGTERM, 3},
       {"SIGTERM while waiting for input", SIGTERM, 0},
+      {"SIGTERM while a 16-bit frame is written and the next ones are in", SIGTERM, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const size_t frame = c.deep ? 2 * kBigFrame : kBigFrame;
     ProcessOptions options;
-    options.args = {identity_init(kBigWidth, kBigHeight)};
+    const std::string init = identity_init(kBigWidth, kBigHeight);
+    options.args = {c.deep ? sixteen_bit(init) : init};
     options.timeout = std::chrono::seconds(60);
     ChildProcess child(options);
     if (c.frames_in > 0) {
-      ASSERT_TRUE(child.write(noise(c.frames_in * kBigFrame, 6)));
+      ASSERT_TRUE(child.write(noise(c.frames_in * frame, 6)));
       ASSERT_TRUE(child.wait_until_stdout_is_full());
       ASSERT_TRUE(child.running());
     } else {
-      ASSERT_TRUE(child.write(noise(kBigFrame, 7)));
-      ASSERT_TRUE(child.read_exact(kBigFrame).has_value());  // back in the read loop
+      ASSERT_TRUE(child.write(noise(frame, 7)));
+      ASSERT_TRUE(child.read_exact(frame).has_value());  // back in the read loop
     }
     child.send_signal(c.signo);
     if (c.frames_in > 0) {
@@ -305,12 +311,12 @@ TEST(FrameStream, StopSignalsNeverTearAFrame) {
     EXPECT_EQ(r.signal, c.signo) << r;
     EXPECT_TRUE(r.err.empty()) << r;
     if (c.frames_in < 2) {
-      EXPECT_EQ(r.out.size(), kBigFrame) << r;
+      EXPECT_EQ(r.out.size(), frame) << r;
     } else {
       // How many frames had started by the signal depends on timing (the test reads
       // while it writes); each that had went out whole.
-      EXPECT_EQ(r.out.size() % kBigFrame, 0u) << r;
-      EXPECT_GE(r.out.size(), kBigFrame) << r;
+      EXPECT_EQ(r.out.size() % frame, 0u) << r;
+      EXPECT_GE(r.out.size(), frame) << r;
     }
   }
 }
