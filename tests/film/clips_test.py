@@ -21,12 +21,13 @@ def packet_times(path, kind="v"):
 
 
 def make_vfr(path):
-    """60 frames over 3 s: at 25 per second with two pauses of 0.3 s (as a camera that
-    drops frames writes them), with 3 s of sound."""
+    """60 frames over 3 s: at 25 per second with pauses of 0.313 and 0.327 s (as a camera
+    that drops frames writes them), times on no grid coarser than milliseconds, with 3 s
+    of sound."""
     video = path + ".video.mp4"
     support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
                    "-vf", "select='not(mod(n\\,40))',"
-                   "setpts='(N*0.04+0.3*gte(N\\,20)+0.3*gte(N\\,40))/TB'",
+                   "setpts='(N*0.04+0.313*gte(N\\,20)+0.327*gte(N\\,40))/TB'",
                    "-frames:v", "60", "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
                    "-video_track_timescale", "1000", "-c:v", "libx264", video)
     support.ffmpeg("-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=3",
@@ -148,7 +149,7 @@ class ClipKinds(support.ClipTests):
              frames_of_whole(0, 50)),
             ("one key frame: a preview", one_key, "--preview", ["still.png"],
              lambda out, _: self.stream_is(out, codec_name="png", width=128)),
-            ("PCM from a MOV into MP4", pcm_mov, "pcm.mp4", [],
+            ("PCM from a MOV into MP4, named in upper case", pcm_mov, "PCM.MP4", [],
              lambda out, result: (self.assertEqual(self.streams(out)["audio"], "aac"),
                                   notes("pcm_s16le audio is converted to aac, which .mp4 holds "
                                         "(--audio copy|CODEC|none to choose)")(result))),
