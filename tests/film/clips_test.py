@@ -21,12 +21,13 @@ def packet_times(path, kind="v"):
 
 
 def make_vfr(path):
-    """60 frames over 3 s: at 25 per second with two pauses of 0.3 s (as a camera that
-    drops frames writes them), with 3 s of sound."""
+    """60 frames over 3 s: at 25 per second with pauses of 0.313 and 0.327 s (as a camera
+    that drops frames writes them), times on no grid coarser than milliseconds, with 3 s
+    of sound."""
     video = path + ".video.mp4"
     support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
                    "-vf", "select='not(mod(n\\,40))',"
-                   "setpts='(N*0.04+0.3*gte(N\\,20)+0.3*gte(N\\,40))/TB'",
+                   "setpts='(N*0.04+0.313*gte(N\\,20)+0.327*gte(N\\,40))/TB'",
                    "-frames:v", "60", "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
                    "-video_track_timescale", "1000", "-c:v", "libx264", video)
     support.ffmpeg("-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=3",
@@ -34,21 +35,16 @@ def make_vfr(path):
     os.unlink(video)
 
 
-class ClipKinds(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
+def alpha_of(path):
+    """The alpha channel of the first frame of `path` (VP9's read by libvpx)."""
+    decoder = ["-c:v", "libvpx-vp9"] if path.endswith(".webm") else []
+    frame = subprocess.run(["ffmpeg", "-v", "error", *decoder, "-i", path, "-frames:v", "1",
+                            "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
+                           capture_output=True, check=True).stdout
+    return frame[3::4]
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
 
-    def clip(self, name, make):
-        path = os.path.join(self.tmp.name, name)
-        if not os.path.exists(path):
-            make(path)
-            self.assertTrue(os.path.exists(path), name)
-        return path
+class ClipKinds(support.ClipTests):
 
     def same_timing(self, source, output):
         """Frame for frame the source's times (Matroska keeps milliseconds), and the
@@ -98,6 +94,18 @@ class ClipKinds(unittest.TestCase):
         interlaced = self.clip("interlaced.mp4", lambda p: support.make_clip(
             p, frames=4, audio=False, extra=("-flags", "+ildct+ilme", "-x264-params", "tff=1")))
         dashed = self.clip("-dashed.mp4", lambda p: shutil.copyfile(self.plain, p))
+        one_frame = self.clip("one-frame.mkv", self.make_one_frame_with_longer_sound)
+        wide_pixels = self.clip("wide-pixels.mp4", lambda p: support.ffmpeg(
+            "-f", "lavfi", "-i", "testsrc2=size=48x36:rate=25", "-frames:v", "2",
+            "-vf", "setsar=4/3", p))
+        # A name that reads as a pattern of names, beside a file the pattern would find.
+        percent = self.clip("a%d.png", lambda p: shutil.copyfile(photo, p))
+        self.clip("a1.png", lambda p: support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=32x32",
+                                                     "-frames:v", "1", p))
+        covered = self.clip("covered.mp4", lambda p: support.ffmpeg(
+            "-i", self.plain, "-f", "lavfi", "-i", "color=red:s=32x32:d=0.04", "-map", "0",
+            "-map", "1", "-c:v:0", "copy", "-c:v:1", "mjpeg", "-frames:v:1", "1",
+            "-disposition:v:1", "attached_pic", p))
 
         vfr_whole = self.clip("vfr-whole.mkv", lambda p: support.film(vfr, p, *lossless))
 
@@ -141,7 +149,7 @@ class ClipKinds(unittest.TestCase):
              frames_of_whole(0, 50)),
             ("one key frame: a preview", one_key, "--preview", ["still.png"],
              lambda out, _: self.stream_is(out, codec_name="png", width=128)),
-            ("PCM from a MOV into MP4", pcm_mov, "pcm.mp4", [],
+            ("PCM from a MOV into MP4, named in upper case", pcm_mov, "PCM.MP4", [],
              lambda out, result: (self.assertEqual(self.streams(out)["audio"], "aac"),
                                   notes("pcm_s16le audio is converted to aac, which .mp4 holds "
                                         "(--audio copy|CODEC|none to choose)")(result))),
@@ -166,6 +174,19 @@ class ClipKinds(unittest.TestCase):
                                        "frame as progressive")(result)),
             ("a name starting with -, after --", dashed, "-dashed-out.mp4", [],
              lambda out, _: self.stream_is(out, nb_read_packets="4")),
+            ("one frame and longer sound in MKV: a preview", one_frame, "--preview", ["one.png"],
+             lambda out, _: self.stream_is(out, width=128, height=48)),
+            ("4:3 pixels: the preview is as wide as shown", wide_pixels, "--preview",
+             ["wide.png"], lambda out, _: self.stream_is(out, width=128, height=36)),
+            ("names with %", percent, "b%d.png", [],
+             lambda out, _: self.stream_is(out, width=64, height=48)),
+            ("cover art into MP4", covered, "cover.mp4", [],
+             lambda out, _: self.assertEqual(
+                 [s["disposition"]["attached_pic"] for s in support.probe(out)["streams"]],
+                 [0, 1])),
+            ("cover art into MKV", covered, "cover.mkv", [],
+             lambda out, result: notes("the cover art is left out (.mp4 and .m4v keep "
+                                       "it)")(result)),
         ]
         for name, source, output_name, options, check in cases:
             with self.subTest(name):
@@ -206,6 +227,104 @@ class ClipKinds(unittest.TestCase):
                 last = clip.frames - 1
                 for index in (last // 2, last // 2 + 1, last // 2 - 1, last, 0, last // 4):
                     self.assertEqual(reader.frame(index), filmed[index], f"frame {index}")
+
+    def test_alpha_is_kept_where_the_output_holds_it(self):
+        # Transparent on the left, fading in from the top on the right; strong grain and
+        # shake, which move the colour but must leave the coverage as it was.
+        alpha = "format=rgba,geq=r='X*4':g='Y*5':b=128:a='if(lt(X,32),0,255*Y/47)'"
+
+        def source(name, *encoding, frames=2):
+            return self.clip(name, lambda p: support.ffmpeg(
+                "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", str(frames),
+                "-vf", alpha, *encoding, p))
+
+        png, tif = source("alpha.png", frames=1), source("alpha.tif", frames=1)
+        webp = source("alpha.webp", "-c:v", "libwebp", "-lossless", "1", frames=1)
+        qtrle = source("alpha-qtrle.mov", "-c:v", "qtrle")
+        prores = source("alpha-prores.mov", "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le")
+        ffv1 = source("alpha-ffv1.mkv", "-c:v", "ffv1", "-pix_fmt", "bgra")
+        vp9 = source("alpha-vp9.webm", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p")
+        dropped = "{}'s alpha channel is dropped: {} has none ({})".format
+        keeps = ("--codec qtrle, prores_ks or ffv1 in .mov or .mkv, a .webm, .png or .tif "
+                 "keep it")
+        cases = [
+            # source, output, options, largest alpha difference or the note
+            (png, "out.png", [], 0),
+            (tif, "out.tif", [], 0),
+            (webp, "out.webp", [], 1),
+            (qtrle, "out.mov", ["--codec", "qtrle", "--pix-fmt", "argb"], 0),
+            (prores, "out.mov", ["--codec", "prores_ks"], 1),
+            (ffv1, "out.mkv", ["--codec", "ffv1"], 1),
+            (vp9, "out.webm", [], 3),
+            (qtrle, "out.mp4", [], dropped("alpha-qtrle.mov", "libx264 yuv420p", keeps)),
+            (png, "out.jpg", [], dropped("alpha.png", "mjpeg yuvj444p", keeps)),
+            (prores, "out.mov", ["--codec", "prores_ks", "--pix-fmt", "yuv422p10le"],
+             dropped("alpha-prores.mov", "--pix-fmt yuv422p10le", keeps)),
+        ]
+        for path, output_name, options, expected in cases:
+            with self.subTest(source=os.path.basename(path), output=output_name,
+                              options=options):
+                output = os.path.join(tempfile.mkdtemp(dir=self.tmp.name), output_name)
+                result = support.film(os.path.basename(path), output, "--quiet", *options,
+                                      "--set", "grain-iso=3200", "--set",
+                                      "camera-shake-amount=1", cwd=self.tmp.name)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                coverage = alpha_of(output)
+                if isinstance(expected, str):
+                    self.assertEqual(result.stderr, f"vesko-film: note: {expected}\n")
+                    self.assertEqual(set(coverage), {255})
+                    continue
+                self.assertEqual(result.stderr, "")
+                self.assertLessEqual(support.max_difference(coverage, alpha_of(path)), expected)
+
+    def test_every_container_with_its_defaults(self):
+        # H.264, AAC and mov_text subtitles into each container: what it holds comes out
+        # (converted with a note), and subtitles it cannot hold are refused in one line
+        # before any work; without them the film is made.
+        source = self.clip("words.mp4", self.make_mov_text)
+        text_refused = ("words.mp4 has mov_text subtitles, and {} holds no text subtitles; "
+                        "write a .mkv, or pass --no-subtitles").format
+        none_refused = ("words.mp4 has mov_text subtitles, and {} holds no subtitles; "
+                        "write a .mkv, or pass --no-subtitles").format
+        cases = [
+            # extension, (video, audio, subtitles) codecs, or the refusal
+            (".mp4", ("h264", "aac", "mov_text")),
+            (".m4v", ("h264", "aac", "mov_text")),
+            (".mov", ("h264", "aac", "mov_text")),
+            (".3gp", ("h264", "aac", "mov_text")),
+            (".mkv", ("h264", "aac", "subrip")),
+            (".webm", ("vp9", "opus", "webvtt")),
+            (".avi", text_refused(".avi"), ("h264", "mp3")),
+            (".ts", text_refused(".ts"), ("h264", "aac")),
+            (".m2ts", text_refused(".m2ts"), ("h264", "aac")),
+            (".mts", text_refused(".mts"), ("h264", "aac")),
+            (".mpg", text_refused(".mpg"), ("mpeg2video", "mp2")),
+            (".mpeg", text_refused(".mpeg"), ("mpeg2video", "mp2")),
+            (".mxf", none_refused(".mxf"), ("mpeg2video", "pcm_s16le")),
+            (".flv", none_refused(".flv"), ("h264", "aac")),
+            (".nut", none_refused(".nut"), ("h264", "aac")),
+            (".ogv", none_refused(".ogv"), ("theora", "vorbis")),
+        ]
+        for ext, *expected in cases:
+            with self.subTest(ext):
+                folder = tempfile.mkdtemp(dir=self.tmp.name)
+                output = os.path.join(folder, "out" + ext)
+                result = support.film("words.mp4", output, "--quiet", cwd=self.tmp.name)
+                if isinstance(expected[0], str):
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr, f"vesko-film: {expected[0]}\n")
+                    self.assertEqual(os.listdir(folder), [])
+                    result = support.film(source, output, "--quiet", "--no-subtitles")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                codecs = tuple(s["codec_name"] for s in support.probe(output)["streams"])
+                self.assertEqual(codecs, expected[-1])
+
+    def make_one_frame_with_longer_sound(self, path):
+        frame, sound = path + ".frame.mkv", path + ".sound.m4a"
+        support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "1",
+                       frame)
+        support.ffmpeg("-f", "lavfi", "-i", "sine", "-t", "2", sound)
+        support.ffmpeg("-i", frame, "-i", sound, "-map", "0", "-map", "1", "-c", "copy", path)
 
     def make_mov_text(self, path):
         words = path + ".srt"

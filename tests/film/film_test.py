@@ -3,6 +3,7 @@ import json
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -300,6 +301,21 @@ class Filming(unittest.TestCase):
              r"look .*typo.json: unknown setting 'no-blom' \(did you mean 'no-bloom'\?\)"),
             ("a look's LUT missing", [self.clip, out, "--look", lost_lut], {},
              "look .*lost.json: LUT file not found: .*moved.cube"),
+            ("a Matroska file cut short", [self.make_cut_matroska(), out], {},
+             r"cut.mkv is cut short: \d+ bytes that its header announces are missing; "
+             r"--allow-short films what there is$"),
+            ("a frame rate MXF does not hold", [self.make_odd_clip(), out[:-4] + ".mxf"], {},
+             r"OUTPUT .*out.mxf: .mxf holds 23.976, 24, .* frames a second, not 15; write a "
+             r"\.mov or \.mkv$"),
+            ("an encoder ffmpeg does not have", [self.clip, out, "--codec", "libnope"], {},
+             r"--codec libnope: ffmpeg has no such video encoder"),
+            ("a folder nobody may write to", [self.clip, "/sys/out.mkv"], {},
+             r"^vesko-film: cannot write /sys/out.mkv: (Permission denied|Read-only file "
+             r"system)$"),
+            ("a full device", [self.clip, "/dev/full"], {},
+             r"cannot write /dev/full: No space left on device$"),
+            ("--write-init on a full device", [self.clip, "--write-init", "/dev/full"], {},
+             r"cannot write /dev/full: No space left on device$"),
         ]
         self.make_odd_clip()
         before = listing(work)
@@ -326,12 +342,52 @@ class Filming(unittest.TestCase):
                 f.write(data[:len(data) * 9 // 10])
         return path
 
+    def make_cut_matroska(self):
+        """A Matroska file whose last three fifths are missing."""
+        path = os.path.join(self.tmp.name, "cut.mkv")
+        if not os.path.exists(path):
+            whole = os.path.join(self.tmp.name, "whole.mkv")
+            support.make_clip(whole, frames=50, rate=25)
+            with open(whole, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data[:len(data) * 2 // 5])
+        return path
+
     def make_odd_clip(self):
         path = os.path.join(self.tmp.name, "odd.mp4")
         if not os.path.exists(path):
-            support.make_clip(path, frames=6, audio=False, pix_fmt="yuv444p",
+            support.make_clip(path, frames=6, rate=15, audio=False, pix_fmt="yuv444p",
                               extra=("-vf", "scale=65:49"))
         return path
+
+    def test_a_disk_that_fills_up_is_named(self):
+        # The encoder's file, and a file vesko-film writes itself, each stopped by a size
+        # limit as a full disk would stop them: the message names the file the user
+        # named, and nothing is left behind.
+        wrappers = tempfile.mkdtemp(dir=self.out)
+        with open(os.path.join(wrappers, "ffmpeg"), "w") as f:
+            f.write("#!/bin/sh\n"
+                    "case \" $* \" in *\" -progress \"*) trap '' XFSZ; ulimit -f 4 ;; esac\n"
+                    f"exec {shutil.which('ffmpeg')} \"$@\"\n")
+        os.chmod(os.path.join(wrappers, "ffmpeg"), 0o755)
+        encoder_limited = {"env": {"PATH": f"{wrappers}:{os.environ['PATH']}"}}
+        limited = {"preexec_fn": lambda: (signal.signal(signal.SIGXFSZ, signal.SIG_IGN),
+                                          resource.setrlimit(resource.RLIMIT_FSIZE, (8, 8)))}
+        work = tempfile.mkdtemp(dir=self.out)
+        cases = [
+            ("out.mkv", [], encoder_limited),
+            ("out.mp4", [], encoder_limited),
+            ("init.json", ["--write-init"], limited),
+        ]
+        for name, option, how in cases:
+            with self.subTest(name):
+                path = os.path.join(work, name)
+                result = support.film(self.clip, *option, path, **how)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 f"vesko-film: cannot write {path}: File too large\n")
+                self.assertEqual(listing(work), [])
 
     def test_odd_size_and_rotation_keep_the_displayed_size(self):
         rotated = os.path.join(self.tmp.name, "rotated.mp4")
@@ -397,7 +453,7 @@ class Filming(unittest.TestCase):
                 while not listing(out) or len(children) < 3:
                     self.assertIsNone(proc.poll(), proc.stderr)
                     time.sleep(0.02)
-                    children = child_pids(proc.pid)
+                    children = support.child_pids(proc.pid)
                 self.assertRegex(listing(out)[0], r"^\.long\.part-\d+\.mp4$")
                 sent = time.monotonic()
                 proc.send_signal(stop)
@@ -409,20 +465,6 @@ class Filming(unittest.TestCase):
                 self.assertEqual(listing(out), [])
                 for pid in children:
                     self.assertFalse(os.path.exists(f"/proc/{pid}"), f"child {pid} still there")
-
-
-def child_pids(parent):
-    children = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == parent:
-                children.append(int(entry))
-    return children
 
 
 class Looks(unittest.TestCase):

@@ -2,6 +2,7 @@
 existing regular file is refused unless --overwrite, the input is refused always (also
 through links), a device or a pipe is written in place, and "-" is standard output."""
 import os
+import pty
 import shutil
 import stat
 import tempfile
@@ -28,6 +29,26 @@ class FifoReader(threading.Thread):
     def run(self):
         with open(self.path, "rb") as f:
             self.data = f.read()
+
+
+class TerminalReader(threading.Thread):
+    """Reads what is written to a terminal, as the terminal would, until it closes."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.leader, self.follower = pty.openpty()
+        self.data = b""
+
+    def run(self):
+        while True:
+            try:
+                data = os.read(self.leader, 1 << 16)
+            except OSError:  # the terminal closes with the last writer
+                break
+            if not data:
+                break
+            self.data += data
+        os.close(self.leader)
 
 
 class NeverDestroyAFile(unittest.TestCase):
@@ -119,6 +140,63 @@ class NeverDestroyAFile(unittest.TestCase):
                     left = set(os.listdir(work)) - {"clip.mp4", name, "link-" + name,
                                                     "hard-" + name}
                     self.assertEqual(left, set())
+
+    def test_standard_output_is_written_through(self):
+        # "-" writes through the descriptor the shell gives: appending where it appends,
+        # after what was written before, never truncating, seeking or reading it back.
+        # (option, what the command adds to the options, how "-" starts)
+        commands = [("OUTPUT", ["-", "--frames", "3"], COMMANDS["OUTPUT"][2]),
+                    ("--preview", ["--preview", "-"], COMMANDS["--preview"][2]),
+                    ("--write-init", ["--write-init", "-"], COMMANDS["--write-init"][2])]
+        for command, options, magic in commands:
+            for kind in ("appended to", "between two writes to", "a terminal"):
+                with self.subTest(command=command, stdout=kind):
+                    work = tempfile.mkdtemp(dir=self.tmp.name)
+                    path = os.path.join(work, "out")
+                    if kind == "a terminal":
+                        terminal = TerminalReader()
+                        fd = terminal.follower
+                        terminal.start()
+                    else:
+                        with open(path, "wb") as f:
+                            f.write(b"BEFORE\n")
+                        fd = os.open(path, os.O_WRONLY | (os.O_APPEND if kind == "appended to"
+                                                          else 0))
+                        os.lseek(fd, 0, os.SEEK_END)
+                    try:
+                        result = support.film(self.clip, *options, stdout=fd, timeout=60)
+                        if kind == "between two writes to":
+                            os.write(fd, b"AFTER\n")
+                    finally:
+                        os.close(fd)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    if kind == "a terminal":
+                        terminal.join(30)
+                        self.assertIn(magic[:4], terminal.data)
+                        continue
+                    with open(path, "rb") as f:
+                        written = f.read()
+                    self.assertTrue(written.startswith(b"BEFORE\n" + magic), written[:20])
+                    if kind == "between two writes to":
+                        self.assertTrue(written.endswith(b"AFTER\n"))
+                    if command == "OUTPUT":  # the whole video, every frame
+                        video = os.path.join(work, "video.mkv")
+                        with open(video, "wb") as f:
+                            f.write(written[len(b"BEFORE\n"):])
+                        info = support.probe(video)
+                        self.assertEqual(support.stream(info, "video")["nb_read_packets"], "3")
+
+    def test_standard_output_that_is_the_input_is_refused(self):
+        work = tempfile.mkdtemp(dir=self.tmp.name)
+        clip = os.path.join(work, "clip.mp4")
+        shutil.copyfile(self.clip, clip)
+        with open(clip, "ab") as f:
+            result = support.film(clip, "-", stdout=f)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "vesko-film: OUTPUT -: standard output is the input; "
+                                        "give another name\n")
+        with open(clip, "rb") as f:
+            self.assertEqual(f.read(), self.clip_bytes)
 
 
 if __name__ == "__main__":

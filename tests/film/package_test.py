@@ -9,7 +9,7 @@ import unittest
 from fractions import Fraction
 
 import support  # noqa: F401  (puts tools/ on the import path)
-from vesko_film import cli, ffmpeg, looks, mkv, output, settings
+from vesko_film import cli, ffmpeg, formats, looks, mkv, output, settings, subtitles
 from vesko_film.errors import FilmError
 
 TABLE = settings.SettingsTable({"settings": [
@@ -105,21 +105,44 @@ class LookFiles(unittest.TestCase):
 
 
 class CommandBuilders(unittest.TestCase):
-    def test_pixel_format(self):
+    def test_pixel_formats(self):
+        # (--pix-fmt, the output's usual format, the encoder's formats, the encoder,
+        # the source: size and alpha) -> (the format written, alpha kept), or the error.
+        # A note says when the source's alpha is dropped.
+        x264 = ["yuv420p", "yuv422p", "yuv444p", "yuv420p10le"]
+        qtrle = ["rgb24", "rgb555be", "argb", "gray"]
+        prores = ["yuv422p10le", "yuv444p10le", "yuva444p10le"]
+        vp9 = ["yuv420p", "yuva420p", "yuv444p"]
         cases = [
-            ((None, 64, 48), "yuv420p"),
-            ((None, 65, 48), "yuv444p"),
-            (("rgb24", 65, 49), "rgb24"),
-            (("yuv422p", 64, 49), "needs an even frame size"),
-            (("nv12", 63, 48), "needs an even frame size"),
+            ((None, "yuv420p", x264, "libx264", 64, 48, False), ("yuv420p", False)),
+            ((None, "yuv420p", x264, "libx264", 65, 48, False), ("yuv444p", False)),
+            (("rgb24", "yuv420p", x264, "libx264", 65, 49, False), ("rgb24", False)),
+            ((None, "yuv420p", qtrle, "qtrle", 64, 48, False), ("rgb24", False)),
+            ((None, "yuv420p", qtrle, "qtrle", 64, 48, True), ("argb", True)),
+            ((None, "yuv420p", prores, "prores_ks", 64, 48, True), ("yuva444p10le", True)),
+            ((None, "yuv420p", vp9, "libvpx-vp9", 64, 48, True), ("yuva420p", True)),
+            ((None, "rgb24", None, "png", 64, 48, True), ("rgba", True)),
+            (("argb", "yuv420p", qtrle, "qtrle", 64, 48, True), ("argb", True)),
+            ((None, "yuv420p", x264, "libx264", 64, 48, True), ("yuv420p", False)),
+            (("yuv444p", "yuv420p", vp9, "libvpx-vp9", 64, 48, True), ("yuv444p", False)),
+            (("yuv422p", "yuv420p", x264, "libx264", 64, 49, False), "needs an even frame size"),
+            (("nv12", "yuv420p", x264, "libx264", 63, 48, False), "needs an even frame size"),
+            ((None, "yuv420p", ["yuv420p", "yuv422p"], "mpeg2video", 65, 48, False),
+             "mpeg2video cannot write a frame of 65x48"),
         ]
-        for given, expected in cases:
-            with self.subTest(given=given):
-                if expected.startswith("yuv") or expected == "rgb24":
-                    self.assertEqual(ffmpeg.pixel_format(*given), expected)
-                else:
+        for (requested, usual, supported, codec, width, height, alpha), expected in cases:
+            clip = type("Clip", (), {"width": width, "height": height, "alpha": alpha,
+                                     "name": "in.mov"})
+            with self.subTest(requested=requested, codec=codec, size=(width, height),
+                              alpha=alpha):
+                if isinstance(expected, str):
                     with self.assertRaisesRegex(FilmError, expected):
-                        ffmpeg.pixel_format(*given)
+                        formats.choose(requested, usual, supported, codec, clip)
+                    continue
+                pixels = formats.choose(requested, usual, supported, codec, clip)
+                self.assertEqual((pixels.decode, pixels.encode, pixels.alpha),
+                                 ("rgba", *expected))
+                self.assertEqual(pixels.note is not None, alpha and not expected[1])
 
     def test_encoder_words(self):
         self.assertEqual(ffmpeg.encoder_words("-tune film -metadata 'title=A b'"),
@@ -131,31 +154,61 @@ class CommandBuilders(unittest.TestCase):
     def test_video_options(self):
         options = ffmpeg.encode_video_options(
             ffmpeg.Encoding("libx264", "yuv420p", None, "slow", ["-tune", "film"]), Fraction(4, 3))
-        self.assertEqual(options[:4], ["-vf", "scale=out_color_matrix=bt709:out_range=tv:flags="
-                                       f"{ffmpeg.SCALE_FLAGS},format=yuv420p,setsar=4/3",
-                                       "-c:v", "libx264"])
-        self.assertEqual(options[4:8], ["-crf", "18", "-preset", "slow"])
+        self.assertEqual(options[:4], ["-filter:v:0", "scale=out_color_matrix=bt709:out_range=tv"
+                                       f":flags={ffmpeg.SCALE_FLAGS},format=yuv420p,setsar=4/3",
+                                       "-c:v:0", "libx264"])
+        self.assertEqual(options[4:8], ["-crf:v:0", "18", "-preset:v:0", "slow"])
         self.assertEqual(options[-2:], ["-tune", "film"])
         lossless = ffmpeg.encode_video_options(ffmpeg.Encoding("ffv1", "bgr0"), None)
-        self.assertNotIn("-crf", lossless)
+        self.assertNotIn("-crf:v:0", lossless)
 
     def test_frames_travel_in_matroska_with_their_times(self):
-        clip = type("Clip", (), {"path": "in.mp4", "matrix": "bt601", "range": "tv"})
+        clip = type("Clip", (), {"path": "in.mp4", "matrix": "bt601", "range": "tv",
+                                 "format_name": "mov", "alpha": False, "codec": "h264",
+                                 "format_start": 1.4})
         plain = ffmpeg.decode_command("ffmpeg", clip)
-        part = ffmpeg.decode_command("ffmpeg", clip, 1.5, 10, keep_times=True)
-        for command in (plain, part):
+        part = ffmpeg.decode_command("ffmpeg", clip, 1.5, 10)
+        from_the_top = ffmpeg.decode_command("ffmpeg", clip, 1.5, 10, from_the_top=True)
+        for command in (plain, part, from_the_top):
             self.assertEqual(command[-len(ffmpeg.FRAMES_OUTPUT):], ffmpeg.FRAMES_OUTPUT)
+            self.assertLess(command.index("-copyts"), command.index("-i"))
         self.assertNotIn("-ss", plain)
-        self.assertNotIn("-copyts", plain)
         self.assertEqual(part[part.index("-ss") + 1], "1.500000")
         self.assertEqual(part[part.index("-frames:v") + 1], "10")
-        self.assertLess(part.index("-copyts"), part.index("-i"))
+        # Decoded from the top, the part is trimmed on the file's own times.
+        self.assertNotIn("-ss", from_the_top)
+        self.assertTrue(from_the_top[from_the_top.index("-vf") + 1].startswith(
+            "trim=start=2.900000,"))
         joins = ffmpeg.join_commands("ffmpeg", ["a.mkv", "b.mkv"])
         self.assertEqual([c[c.index("-i") + 1] for c in joins], ["a.mkv", "b.mkv"])
         self.assertTrue(all("-copyts" in c for c in joins))
         variable = ffmpeg.encode_video_options(ffmpeg.Encoding(), None, variable_rate=True)
-        self.assertIn("-enc_time_base", variable)
-        self.assertNotIn("-enc_time_base", ffmpeg.encode_video_options(ffmpeg.Encoding(), None))
+        self.assertIn("-enc_time_base:v:0", variable)
+        self.assertNotIn("-enc_time_base:v:0",
+                         ffmpeg.encode_video_options(ffmpeg.Encoding(), None))
+
+    def test_text_subtitles_are_cut(self):
+        # From 1.0 to 2.0 on the file's time line: a subtitle on screen at the start
+        # starts there, one past the end ends there, those outside are dropped, and the
+        # others stay as they were, in each text format.
+        srt = ("1\n00:00:00,500 --> 00:00:01,500\nfrom before\n\n"
+               "2\n00:00:01,200 --> 00:00:01,300\ninside\n\n"
+               "3\n00:00:01,900 --> 00:00:02,500\nto after\n\n"
+               "4\n00:00:02,000 --> 00:00:03,000\nafter\n")
+        self.assertEqual(subtitles.cut_cues(srt, 1.0, 2.0, "srt"),
+                         "1\n00:00:01,000 --> 00:00:01,500\nfrom before\n\n"
+                         "2\n00:00:01,200 --> 00:00:01,300\ninside\n\n"
+                         "3\n00:00:01,900 --> 00:00:02,000\nto after")
+        vtt = ("WEBVTT\n\n00:00.500 --> 00:01.500 align:start\nfrom before\n\n"
+               "00:00.100 --> 00:00.900\nbefore\n")
+        self.assertEqual(subtitles.cut_cues(vtt, 1.0, None, "vtt"),
+                         "WEBVTT\n\n00:00:01.000 --> 00:01.500 align:start\nfrom before")
+        ass = ("[Events]\nFormat: Layer, Start, End, Style, Text\n"
+               "Dialogue: 0,0:00:00.50,0:00:01.50,Default,from, before\n"
+               "Dialogue: 0,0:00:02.50,0:00:03.00,Default,after\n")
+        self.assertEqual(subtitles.cut_ass(ass, 1.005, 2.0),
+                         "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+                         "Dialogue: 0,0:00:01.01,0:00:01.50,Default,from, before\n")
 
 
 class MatroskaFrames(unittest.TestCase):

@@ -7,10 +7,13 @@ import pty
 import re
 import select
 import shlex
+import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
+import unittest
 import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -49,8 +52,8 @@ def make_uneven_ts(path, frames=40):
 
 
 def probe(path):
-    out = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-show_streams",
-                          "-show_format", "-of", "json", path],
+    out = subprocess.run(["ffprobe", "-v", "error", "-pattern_type", "none", "-count_packets",
+                          "-show_streams", "-show_format", "-of", "json", path],
                          capture_output=True, text=True, check=True).stdout
     return json.loads(out)
 
@@ -80,16 +83,52 @@ def run_filter(message, frames, work):
     return result.stdout
 
 
-def film(*args, env=None, text=True, **kwargs):
+def film(*args, env=None, text=True, stdout=subprocess.PIPE, timeout=None, **kwargs):
     """Runs vesko-film; returns the CompletedProcess, with text output unless `text` is
-    false (standard output then holds bytes, standard error is still text)."""
+    false (standard output then holds bytes, standard error is still text). `stdout`
+    may be a file descriptor or file to give it as standard output instead. A run that
+    outlasts `timeout` seconds is ended, with everything it started, and fails."""
     full_env = dict(os.environ, VESKO_GPU=FILTER)
     full_env.update(env or {})
-    result = subprocess.run([sys.executable, FILM, *args], capture_output=True, text=text,
-                            env=full_env, stdin=subprocess.DEVNULL, **kwargs)
+    with subprocess.Popen([sys.executable, FILM, *args], stdout=stdout, stderr=subprocess.PIPE,
+                          text=text, env=full_env, stdin=subprocess.DEVNULL,
+                          start_new_session=True, **kwargs) as proc:
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            kill_tree(proc.pid)
+            proc.communicate()
+            raise AssertionError(f"vesko-film {' '.join(args)} did not finish in {timeout} s")
+    result = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
     if not text:
         result.stderr = result.stderr.decode("utf-8", "replace")
     return result
+
+
+def child_pids(parent):
+    """The processes whose parent is `parent`."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent:
+                children.append(int(entry))
+    return children
+
+
+def kill_tree(pid):
+    """Kills `pid` and every process under it (vesko-film starts each child in a session
+    of its own, which a process group's signal would not reach)."""
+    for child in child_pids(pid):
+        kill_tree(child)
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def max_difference(a, b):
@@ -190,3 +229,23 @@ class BackgroundJob:
                 pass
         self._shell.wait()
         os.close(self._leader)
+
+
+class ClipTests(unittest.TestCase):
+    """Tests on clips made once for the whole class, in its own temporary folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def clip(self, name, make):
+        """The clip `name` in the class's folder, made by `make(path)` the first time."""
+        path = os.path.join(self.tmp.name, name)
+        if not os.path.exists(path):
+            make(path)
+            self.assertTrue(os.path.exists(path), name)
+        return path

@@ -16,7 +16,7 @@ import time
 
 from .children import Children, Progress
 from .errors import FilmError, first_line
-from .ffmpeg import CHUNK_CODEC, FRAMES_INPUT, decode_command
+from .ffmpeg import FRAMES_INPUT, chunk_codec, decode_command
 from .output import atomic_output, in_place, write_json
 from .pipeline import filter_frames, finish_encoder
 from .probe import fast_seek_lands
@@ -89,7 +89,7 @@ def read_json(path):
         return None
 
 
-def write_job(args, clip, message, first, total, chunk_dir):
+def write_job(args, clip, pixels, message, first, total, chunk_dir):
     """Writes the job of these chunks into `chunk_dir` (unless it is there from an
     earlier run) and returns (the job file, the numbers of the chunks to render)."""
     if total is None:
@@ -102,7 +102,8 @@ def write_job(args, clip, message, first, total, chunk_dir):
     look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
     job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
            "matrix": clip.matrix, "format-start": clip.format_start, "stream": clip.stream_index,
-           "range": clip.range, "look": look, "chunks": []}
+           "range": clip.range, "format": clip.format_name, "codec": clip.codec,
+           "alpha": pixels.alpha, "look": look, "chunks": []}
     last = len(ranges)
     for number, (index, frames) in enumerate(ranges, start=1):
         init_path = os.path.join(chunk_dir, f"chunk-{number:04d}.init.json")
@@ -130,14 +131,14 @@ def write_job(args, clip, message, first, total, chunk_dir):
     return job_path, todo
 
 
-def render_chunks(args, programs, clip, message, first, total, chunk_dir, progress):
+def render_chunks(args, programs, clip, pixels, message, first, total, chunk_dir, progress):
     """Renders the chunks still missing through GNU parallel; returns every chunk file,
     in order."""
     parallel = shutil.which("parallel")
     if parallel is None:
         raise FilmError("GNU parallel not found on PATH; --chunks needs it "
                         "(Debian: apt-get install parallel)")
-    job_path, todo = write_job(args, clip, message, first, total, chunk_dir)
+    job_path, todo = write_job(args, clip, pixels, message, first, total, chunk_dir)
     last = len(read_json(job_path)["chunks"])
     if todo:
         command = [parallel, "--quote", "--retries", "2", "--halt", "now,fail=1",
@@ -200,6 +201,7 @@ class Source:
         self.frame_size = self.width * self.height * 4
         self.format_start, self.stream_index = job["format-start"], job["stream"]
         self.matrix, self.range = job["matrix"], job["range"]
+        self.format_name, self.codec, self.alpha = job["format"], job["codec"], job["alpha"]
 
 
 def render_chunk(job_path, number, here):
@@ -213,15 +215,16 @@ def render_chunk(job_path, number, here):
         programs = Programs(here)
         clip = Source(job)
         with atomic_output(output) as temporary, Children() as children:
-            encoder = ([programs.ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT + CHUNK_CODEC
-                       + ["-y", temporary])
+            encoder = ([programs.ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT
+                       + chunk_codec(clip.alpha) + ["-y", temporary])
             enc = children.start("encode", encoder, stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL)
             decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"],
-                                     keep_times=True, from_the_top=not fast_seek_lands(
+                                     from_the_top=not fast_seek_lands(
                                          programs.ffprobe, clip, chunk["seek"]))
             done = filter_frames(children, clip.frame_size, [decoder],
-                                 [programs.filter, chunk["init"]], enc, Progress(None, False))
+                                 [programs.filter, chunk["init"]], enc, Progress(None, False),
+                                 clip.alpha)
             finish_encoder(children, enc, "encoding the chunk")
             if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
                 raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")

@@ -12,7 +12,7 @@ from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
 from .looks import list_looks
-from .ffmpeg import output_kind
+from .containers import output_kind
 from .output import check_output, in_place
 from .programs import Programs
 
@@ -107,7 +107,9 @@ def joined_values(argv):
 
 def run(argv, here):
     p = parser()
-    args = p.parse_args(joined_values(argv))
+    argv = joined_values(argv)
+    # Options may come between INPUT and OUTPUT; after "--" everything is a name.
+    args = p.parse_args(argv) if "--" in argv else p.parse_intermixed_args(argv)
     programs = Programs(here)
     if args.render_chunk:
         render_chunk(args.render_chunk[0], int(args.render_chunk[1]), here)

@@ -1,59 +1,34 @@
 """ffmpeg command lines, as pure functions of what they are built from: nothing here
 runs a program or touches a file."""
+import math
 import os
 import shlex
 from dataclasses import dataclass, field
 
+from .containers import IMAGE_QUALITY, MATROSKA, codec_of, container, extension, image
 from .errors import FilmError
+from .formats import decoder_options, is_rgb
 
 SCALE_FLAGS = "bicubic+accurate_rnd+full_chroma_int"
 CRF_CODECS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "libaom-av1", "libsvtav1"}
-# The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB exactly, Matroska the
-# time stamps as they came.
-CHUNK_CODEC = ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt", "bgr0"]
-# Pixel formats with subsampled chroma, which need an even frame size.
-SUBSAMPLED = ("420", "422", "411", "410", "nv")
-# Pixel formats that hold RGB rather than luma and chroma.
-RGB_FORMATS = ("rgb", "bgr", "gbr", "argb", "abgr", "0rgb", "0bgr", "x2rgb", "x2bgr")
-
-# An OUTPUT or --preview named with one of these extensions is that image, one frame.
-IMAGES = {
-    ".png": ["-c:v", "png", "-pix_fmt", "rgb24"],
-    ".jpg": ["-c:v", "mjpeg", "-pix_fmt", "yuvj444p", "-q:v", "2"],
-    ".jpeg": ["-c:v", "mjpeg", "-pix_fmt", "yuvj444p", "-q:v", "2"],
-    ".tif": ["-c:v", "tiff", "-pix_fmt", "rgb24"],
-    ".tiff": ["-c:v", "tiff", "-pix_fmt", "rgb24"],
-    ".webp": ["-c:v", "libwebp", "-pix_fmt", "yuv420p", "-quality", "90"],
-}
-# Video containers by extension: the ones ffmpeg writes from the extension alone.
-CONTAINERS = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".ts", ".m2ts", ".mts",
-              ".mxf", ".flv", ".nut", ".ogv", ".3gp", ".mpg", ".mpeg"}
+# The quality of encoders without CRF, unless --crf is given.
+QUALITY = {"mpeg2video": ["-q:v:0", "2"], "mpeg1video": ["-q:v:0", "2"],
+           "mpeg4": ["-q:v:0", "2"], "libtheora": ["-q:v:0", "8"]}
 
 
-def output_kind(path, option, in_place):
-    """"image" or "video" by the extension of `path`; a path without one that is written
-    in place ("-", a device, a pipe) is a Matroska video for OUTPUT and a PNG for
-    --preview. Refuses any other name before any work."""
-    ext = os.path.splitext(path)[1].lower()
-    if ext in IMAGES or not ext and in_place and option == "--preview":
-        return "image"
-    if option == "--preview":
-        raise FilmError(f"--preview {path}: a preview is an image; name it "
-                        f"{' or '.join(sorted(IMAGES))}")
-    if ext in CONTAINERS or not ext and in_place:
-        return "video"
-    if not ext:
-        raise FilmError(f"{option} {path} has no extension; name the container (.mp4, .mkv, "
-                        "...) or the image (.png, .jpg, ...)")
-    raise FilmError(f"{option} {path}: {ext} is neither an image ({', '.join(sorted(IMAGES))}) "
-                    f"nor a video container ({', '.join(sorted(CONTAINERS))})")
+def chunk_codec(alpha):
+    """The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB (and the source's
+    alpha) exactly, Matroska the time stamps as they came."""
+    return ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt",
+            "bgra" if alpha else "bgr0"]
 
 
-def image_options(path):
+def image_options(path, pix_fmt):
     """The output options that write one frame as the image `path` names (PNG without
-    an extension)."""
-    ext = os.path.splitext(path)[1].lower()
-    return IMAGES.get(ext, IMAGES[".png"]) + ["-frames:v", "1", "-update", "1", "-f", "image2"]
+    an extension) in `pix_fmt`."""
+    encoder, _ = image(path)
+    return (["-c:v", encoder, "-pix_fmt", pix_fmt] + IMAGE_QUALITY.get(encoder, [])
+            + ["-frames:v", "1", "-update", "1", "-f", "image2"])
 
 
 @dataclass
@@ -76,26 +51,14 @@ def encoder_words(text):
 
 
 def video_codec(requested, output):
-    """The video encoder: `requested`, else H.264, or VP9 for WebM, which holds no H.264."""
-    if requested:
-        return requested
-    return "libvpx-vp9" if os.path.splitext(output)[1].lower() == ".webm" else "libx264"
-
-
-def pixel_format(requested, width, height):
-    """The output pixel format: `requested`, else 4:2:0, or 4:4:4 for an odd frame size,
-    which 4:2:0 cannot hold."""
-    odd = width % 2 or height % 2
-    if requested is None:
-        return "yuv444p" if odd else "yuv420p"
-    if odd and any(tag in requested for tag in SUBSAMPLED):
-        raise FilmError(f"--pix-fmt {requested} needs an even frame size, and "
-                        f"{width}x{height} is not; use --pix-fmt yuv444p")
-    return requested
+    """The video encoder: `requested`, else the usual one of OUTPUT's container."""
+    return requested or container(output).video
 
 
 # The frames between the programs: raw RGBA in Matroska, which keeps each frame's time
-# stamp (to the millisecond) where bare frames would be given a constant rate.
+# (to the millisecond) where bare frames would be given a constant rate. Their times are
+# the input file's own (-copyts), so that every piece of a film, chunks included, and the
+# input's sound and subtitles are on one time line.
 FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
                  "-enc_time_base", "-1", "-write_crc32", "0", "-f", "matroska", "pipe:1"]
 FRAMES_INPUT = ["-f", "matroska", "-i", "pipe:0"]
@@ -104,89 +67,147 @@ BARE_FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "pass
                       "-f", "rawvideo", "pipe:1"]
 
 
-def decode_command(ffmpeg, clip, start=0.0, frames=None, keep_times=False, from_the_top=False,
-                   size=None, output=FRAMES_OUTPUT):
+def input_options(clip):
+    """The options before the input file `clip`: its decoder, and a still's name never
+    taken for a pattern of names ("100%.png")."""
+    still = ["-pattern_type", "none"] if clip.format_name == "image2" else []
+    return still + decoder_options(clip)
+
+
+def decode_command(ffmpeg, clip, start=0.0, frames=None, from_the_top=False, size=None,
+                   output=FRAMES_OUTPUT):
     """The clip's frames from `start` seconds on (at most `frames`), upright, as raw RGBA
-    in Matroska on standard output (or as `output` says). With `keep_times` the time
-    stamps stay those of the file rather than counting from the start, so that chunks
-    can follow each other. With `from_the_top` it decodes from the start of the file up
-    to `start` rather than seeking there, for a stream where a seek lands on no frame.
-    With `size` (width, height) the frames are scaled to it."""
-    command = [ffmpeg, "-nostdin", "-v", "error"]
-    if keep_times:
-        command += ["-copyts"]
+    in Matroska on standard output (or as `output` says), with the file's own times. With
+    `from_the_top` it decodes from the start of the file up to `start` rather than
+    seeking there, for a stream where a seek lands on no frame. With `size` (width,
+    height) the frames are scaled to it."""
+    command = [ffmpeg, "-nostdin", "-v", "error", "-copyts"]
     if start > 0 and not from_the_top:
         command += ["-ss", f"{start:.6f}"]
-    command += ["-i", clip.path]
-    if start > 0 and from_the_top:
-        # Past the input, -ss counts on the time stamps: the file's own with -copyts.
-        command += ["-ss", f"{start + (clip.format_start if keep_times else 0):.6f}"]
-    command += ["-map", "0:v:0"]
+    command += input_options(clip) + ["-i", clip.path, "-map", "0:v:0"]
     if frames is not None:
         command += ["-frames:v", str(frames)]
+    filters = []
+    if start > 0 and from_the_top:
+        # On the file's own time line; an output -ss would also move the times.
+        filters.append(f"trim=start={clip.format_start + start:.6f}")
     scale = "scale=" + (f"{size[0]}:{size[1]}:" if size else "")
-    command += ["-vf", f"{scale}in_color_matrix={clip.matrix}:in_range={clip.range}"
-                       f":flags={SCALE_FLAGS},format=rgba"]
-    return command + output
+    filters.append(f"{scale}in_color_matrix={clip.matrix}:in_range={clip.range}"
+                   f":flags={SCALE_FLAGS},format=rgba")
+    return command + ["-vf", ",".join(filters)] + output
 
 
 def encode_video_options(encoding, sar, variable_rate=False):
-    """The output options of the video stream: colour conversion, codec, tags; `sar` is
-    the clip's sample aspect ratio, or None for square pixels. A constant rate is encoded
-    on its own time grid; a variable one on the time stamps' own (milliseconds)."""
-    rgb = encoding.pix_fmt.startswith(RGB_FORMATS)
+    """The output options of the video stream (the first of the output): colour
+    conversion, codec, tags; `sar` is the clip's sample aspect ratio, or None for square
+    pixels. A constant rate is encoded on its own time grid; a variable one on the time
+    stamps' own (milliseconds)."""
+    rgb = is_rgb(encoding.pix_fmt)
     # RGB output takes the filter's RGB as it is; YUV output is BT.709, limited range.
     filters = [] if rgb else [f"scale=out_color_matrix=bt709:out_range=tv:flags={SCALE_FLAGS}"]
     filters.append(f"format={encoding.pix_fmt}")
     if sar is not None:
         filters.append(f"setsar={sar.numerator}/{sar.denominator}")
-    options = ["-vf", ",".join(filters), "-c:v", encoding.codec]
+    options = ["-filter:v:0", ",".join(filters), "-c:v:0", encoding.codec]
     if encoding.crf is not None or encoding.codec in CRF_CODECS:
-        options += ["-crf", str(encoding.crf if encoding.crf is not None else 18)]
+        options += ["-crf:v:0", str(encoding.crf if encoding.crf is not None else 18)]
+    else:
+        options += QUALITY.get(encoding.codec, [])
     if encoding.preset:
-        options += ["-preset", encoding.preset]
+        options += ["-preset:v:0", encoding.preset]
     # The tags say what the pixels are: RGB (the "GBR" matrix, full range) or BT.709 YUV.
-    options += ["-colorspace", "rgb" if rgb else "bt709", "-color_primaries", "bt709",
-                "-color_trc", "bt709", "-color_range", "pc" if rgb else "tv",
-                "-fps_mode", "passthrough"]
+    options += ["-colorspace:v:0", "rgb" if rgb else "bt709", "-color_primaries:v:0", "bt709",
+                "-color_trc:v:0", "bt709", "-color_range:v:0", "pc" if rgb else "tv",
+                "-fps_mode:v:0", "passthrough"]
     if variable_rate:
-        options += ["-enc_time_base", "-1"]
+        options += ["-enc_time_base:v:0", "-1"]
     return options + encoding.extra
 
 
-# What each container holds, by extension: audio and subtitle codecs copied as they are
-# (None: anything), and the codec a stream it does not hold is converted to.
-HOLDS = {
-    ".mp4": ({"aac", "mp3", "alac", "ac3", "eac3", "opus", "flac"}, "aac", {"mov_text"}),
-    ".m4v": ({"aac", "mp3", "alac", "ac3", "eac3"}, "aac", {"mov_text"}),
-    ".mov": ({"aac", "mp3", "alac", "ac3", "eac3", "pcm_s16le", "pcm_s16be", "pcm_s24le",
-              "pcm_s24be", "pcm_f32le"}, "aac", {"mov_text"}),
-    ".webm": ({"opus", "vorbis"}, "libopus", {"webvtt"}),
-    ".mkv": (None, "libopus", None),  # anything but MP4's own mov_text subtitles
-    ".ts": ({"aac", "mp3", "mp2", "ac3", "eac3", "opus"}, "aac", {"dvb_subtitle"}),
-}
-# Text subtitles, which convert into one another; the target by container.
-TEXT_SUBTITLES = {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}
-SUBTITLE_TARGETS = {".mp4": "mov_text", ".m4v": "mov_text", ".mov": "mov_text",
-                    ".webm": "webvtt", ".mkv": "srt"}
+@dataclass
+class Cut:
+    """The part of the input to film, on its file's time line (seconds): `origin`, the
+    time that becomes 0 in the output, `start` the --start it comes from (0: none), and
+    `end` (None: the end of the file). Every stream of the output is moved by the same
+    origin, so picture, sound and subtitles stay as far apart as they were."""
+    origin: float
+    start: float = 0.0
+    end: float = None
+
+    @classmethod
+    def of(cls, clip, start, first, end_frame):
+        """The cut from `start` seconds (after the file's start), whose first frame is
+        `first`, to frame `end_frame` (None: the end). A constant rate is encoded on its
+        own grid of times, so the origin is put a whole number of frames before the
+        first frame (at most one frame before --start, or the file's start): the frames
+        then keep their times exactly, not rounded by up to half a frame. Frames travel
+        with times rounded to the millisecond, so a trimmed start is half of one lower,
+        which no frame of the part falls before."""
+        base = clip.format_start + start
+        if clip.variable_rate:  # encoded on the milliseconds of the frames' times
+            origin = math.floor(round(base * 1e6) / 1e3) / 1e3 if start > 0 else base
+        else:
+            period = 1 / float(clip.rate)
+            first_time = clip.format_start + clip.time_of(first)
+            origin = first_time - max(0, math.ceil((first_time - base) / period - 1e-6)) * period
+            origin -= 0.0005 if start > 0 else 0
+        end = None if end_frame is None else clip.format_start + clip.time_of(end_frame)
+        return cls(origin, start, end)
+
+    @property
+    def trims(self):
+        return self.start > 0 or self.end is not None
+
+    def input_options(self):
+        """Options before every input of the encoder (which runs with -copyts: each
+        input on its file's own time line). Without --start the inputs are moved: an
+        output -ss would also drop the sound's priming packets before the file's start.
+        ffmpeg moves a transport stream's start to that of its first stream in use when
+        the input's offset is exactly minus its start: 1 microsecond more keeps it off."""
+        shift = (0.0 if self.start > 0 else -self.origin) + 1e-6
+        return ["-itsoffset", f"{shift:.6f}"]
+
+    def output_options(self):
+        """Options of the output that drop what lies outside the cut: with --start an
+        -ss, which also moves the origin to 0 (without, the inputs are moved already);
+        the end, as a time from the origin."""
+        options = ["-ss", f"{self.origin:.6f}"] if self.start > 0 else []
+        if self.end is not None:
+            options += ["-t" if self.start > 0 else "-to", f"{self.end - self.origin:.6f}"]
+        return options
 
 
-def source_streams_options(clip, output, start, frames, audio="auto", subtitles=True):
-    """(input options, output options, notes) that bring the audio, subtitles and
-    metadata of the input clip, as input 1 of the encoder, cut to the filmed range.
-    A stream the output's container holds is copied; another is converted to the
-    container's usual codec, with a note. `audio` is "auto", "copy", "none" or an
-    encoder's name."""
-    ext = os.path.splitext(output)[1].lower() or ".mkv"  # "-" and devices get Matroska
-    held_audio, usual_audio, held_subtitles = HOLDS.get(ext, (None, None, None))
-    notes = []
-    inputs = []
-    if start > 0:
-        inputs += ["-ss", f"{start:.6f}"]
-    if frames is not None and (start > 0 or frames != clip.frames):
-        inputs += ["-t", f"{float(frames / clip.rate):.6f}"]
-    inputs += ["-i", clip.path]
+# Text subtitles, which convert into one another, and their encoders.
+TEXT_SUBTITLES = {"mov_text": "mov_text", "subrip": "srt", "srt": "srt", "ass": "ass",
+                  "ssa": "ssa", "webvtt": "webvtt", "text": "text"}
+# The text format a subtitle stream is cut in, keeping what it holds: ASS styles, WebVTT
+# cue settings, SRT's milliseconds for the others.
+CUT_AS = {"ass": "ass", "ssa": "ass", "webvtt": "vtt"}
+
+
+def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_folder=None):
+    """(input options, output options, notes, subtitles to cut) that bring the audio,
+    subtitles, cover art and metadata of the input clip, as input 1 of the encoder, cut
+    to `cut`. A stream the output's container holds is copied; another is converted to
+    the container's usual codec, with a note. `audio` is "auto", "copy", "none" or an
+    encoder's name. Text subtitles that `cut` trims come from files in `cut_folder`,
+    inputs 2 on: "subtitles to cut" lists (stream number, file) for each."""
+    box = container(output)
+    ext = extension(output) or ".mkv"
+    notes, to_cut = [], []
+    inputs = cut.input_options() + (["-ss", f"{cut.start:.6f}"] if cut.start > 0 else [])
+    inputs += input_options(clip) + ["-i", clip.path]
     maps = ["-map_metadata", "1", "-map_metadata:s:v:0", "1:s:v:0"]
+    if clip.covers and box.cover and not cut.start:
+        maps += ["-map", f"1:v:{clip.covers[0]}", "-c:v:1", "copy",
+                 "-disposition:v:1", "attached_pic"]
+    elif clip.covers:
+        notes.append("the cover art is left out " + ("with --start" if box.cover else
+                                                      "(.mp4 and .m4v keep it)"))
+    if clip.attachments and box is MATROSKA:
+        maps += ["-map", "1:t"]
+    elif clip.attachments:
+        notes.append(f"the attachments (fonts, pictures) are left out: {ext} holds none")
     if audio != "none":
         maps += ["-map", "1:a?"]
     # Naming one stream's metadata turns off ffmpeg's copying for the others.
@@ -195,39 +216,43 @@ def source_streams_options(clip, output, start, frames, audio="auto", subtitles=
         codec = stream.get("codec_name", "")
         if audio not in ("auto", "copy"):
             maps += [f"-c:a:{i}", audio]
-        elif audio == "copy" or held_audio is None or codec in held_audio:
+        elif audio == "copy" or box.holds_audio(codec):
             maps += [f"-c:a:{i}", "copy"]
         else:
-            maps += [f"-c:a:{i}", usual_audio]
-            notes.append(f"{codec} audio is converted to {usual_audio.replace('lib', '')}, "
+            encoder, *options = box.audio_encoder
+            maps += [f"-c:a:{i}", encoder] + [f"{word}:a:{i}" if word.startswith("-") else word
+                                               for word in options]
+            notes.append(f"{codec} audio is converted to {codec_of(encoder)}, "
                          f"which {ext} holds (--audio copy|CODEC|none to choose)")
-    if start > 0:
+    if cut.start > 0:
         # Seeking lands on the video's key frame before the start; copied packets from
         # there to the start would play before the first frame.
         maps += ["-copypriorss", "0"]
-    kept = clip.subtitles if subtitles else []
-    if kept:
-        maps += ["-map", "1:s?"]
-    for i, stream in enumerate(kept):
-        maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}"]
+    for i, stream in enumerate(clip.subtitles if subtitles else []):
         codec = stream.get("codec_name", "")
-        target = SUBTITLE_TARGETS.get(ext)
-        held = (codec != "mov_text" if ext == ".mkv"
-                else held_subtitles is None or codec in held_subtitles)
-        if held:
-            maps += [f"-c:s:{i}", "copy"]
-        elif codec in TEXT_SUBTITLES and target:
-            maps += [f"-c:s:{i}", target]
-            notes.append(f"{codec} subtitles are converted to {target}, which {ext} holds")
+        text = codec in TEXT_SUBTITLES
+        if box.holds_subtitles(codec):
+            encoder = TEXT_SUBTITLES[codec] if text and cut.trims else "copy"
+        elif text and box.text_subtitles:
+            encoder = box.text_subtitles
+            notes.append(f"{codec} subtitles are converted to {encoder}, which {ext} holds")
         else:
-            raise FilmError(f"{clip.name} has {codec} subtitles, which {ext} cannot hold; "
+            holds = ("no subtitles" if box.subtitles == frozenset()
+                     else "no text subtitles" if text else f"no {codec} subtitles")
+            raise FilmError(f"{clip.name} has {codec} subtitles, and {ext} holds {holds}; "
                             "write a .mkv, or pass --no-subtitles")
-    return inputs, maps, notes
-
-
-def muxer_options(path):
-    """A path without an extension ("-", a device, a pipe) gets Matroska, which streams."""
-    return [] if os.path.splitext(path)[1] else ["-f", "matroska"]
+        if text and cut.trims:
+            path = os.path.join(cut_folder, f"subtitles-{i}.{CUT_AS.get(codec, 'srt')}")
+            to_cut.append((i, path))
+            inputs += cut.input_options() + ["-i", path]
+            maps += ["-map", f"{1 + len(to_cut)}:s:0"]
+        else:
+            maps += ["-map", f"1:s:{i}"]
+            if cut.trims and not text:
+                notes.append(f"{codec} subtitles are pictures, kept whole: one already on "
+                             "screen at --start is left out")
+        maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}", f"-c:s:{i}", encoder]
+    return inputs, maps + cut.output_options(), notes, to_cut
 
 
 def join_commands(ffmpeg, files):

@@ -11,8 +11,11 @@ BlockGroup, whose children follow their header (possibly with an unknown size), 
 blocks (SimpleBlock, Block), whose content is a track number, a 16-bit time code, a flags
 byte and the frame.
 """
+import os
+
 from .errors import FilmError
 
+EBML = 0x1A45DFA3
 SEGMENT, CLUSTER, BLOCK_GROUP = 0x18538067, 0x1F43B675, 0xA0
 SIMPLE_BLOCK, BLOCK = 0xA3, 0xA1
 CONTAINERS = {SEGMENT, CLUSTER, BLOCK_GROUP}
@@ -82,3 +85,24 @@ def pieces(stream, frame_size, from_first_cluster=False):
         content = reader.exactly(size)
         if started:
             yield "bytes", head + content
+
+
+def missing_bytes(path):
+    """How many bytes of the Matroska file `path` its Segment's size says that the file
+    does not hold (a file cut short); 0 when whole, or when the size is not said."""
+    try:
+        with open(path, "rb") as f:
+            reader = Reader(f)
+            for expected in (EBML, SEGMENT):
+                first = f.read(1)
+                if not first:
+                    return 0
+                id_bytes, _, _ = read_vint(reader, first[0])
+                _, size, unknown = read_vint(reader, reader.exactly(1)[0])
+                if int.from_bytes(id_bytes, "big") != expected or unknown:
+                    return 0
+                if expected == EBML:
+                    f.seek(size, 1)
+            return max(0, f.tell() + size - os.fstat(f.fileno()).st_size)
+    except (OSError, FilmError):
+        return 0

@@ -8,13 +8,17 @@ import stat
 
 from .errors import FilmError
 
-STDOUT = "/dev/stdout"  # what a child or open() writes to for the path "-"
+# What a child writes to for the path "-": the descriptor it is given, written through
+# as the shell opened it (appending, at its offset), never reopened (which would
+# truncate a file) and never read back.
+STDOUT = "pipe:1"
 
 
 def temporary_beside(path):
     folder, name = os.path.split(os.path.abspath(path))
     stem, ext = os.path.splitext(name)
-    return os.path.join(folder, f".{stem}.part-{os.getpid()}{ext}")
+    # Short enough for the file system wherever the name itself fits.
+    return os.path.join(folder, f".{stem[:200]}.part-{os.getpid()}{ext}")
 
 
 def is_special(path):
@@ -35,6 +39,8 @@ def check_output(path, overwrite, input_path, option="OUTPUT"):
     """Refuses an output path that would destroy a file: the input itself (through any
     link), a folder, or an existing regular file without --overwrite."""
     if path == "-":
+        if os.path.exists(input_path) and os.path.samestat(os.fstat(1), os.stat(input_path)):
+            raise FilmError(f"{option} -: standard output is the input; give another name")
         return
     if os.path.exists(path) and os.path.exists(input_path) and os.path.samefile(path, input_path):
         raise FilmError(f"{option} {path} is the input; give another name")
@@ -64,17 +70,34 @@ def atomic_output(path, overwrite=True):
     target = os.path.realpath(path) if os.path.islink(path) else path
     temporary = temporary_beside(target)
     try:
+        # Made here first, so that a folder that takes no file is reported at once.
+        os.close(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
+    except OSError as e:
+        raise FilmError(f"cannot write {path}: {e.strerror}") from None
+    try:
         yield temporary
         if not overwrite and os.path.lexists(target):
             raise FilmError(f"{path} appeared meanwhile; pass --overwrite to replace it")
         os.replace(temporary, target)
+    except FilmError as e:  # said of the file the user named, not of its temporary name
+        raise FilmError(str(e).replace(temporary, path)) from None
     finally:
         if os.path.lexists(temporary):
             os.unlink(temporary)
 
 
 def write_json(path, value):
-    """`value` as JSON in the file `path`; never NaN or Infinity, which are not JSON."""
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(value, f, allow_nan=False)
-        f.write("\n")
+    """`value` as JSON in the file `path` (STDOUT: standard output, written through);
+    never NaN or Infinity, which are not JSON."""
+    data = (json.dumps(value, allow_nan=False) + "\n").encode()
+    try:
+        if path == STDOUT:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(1, view):]
+            return
+        with open(path, "wb") as f:
+            f.write(data)
+    except OSError as e:
+        raise FilmError(f"cannot write {'standard output' if path == STDOUT else path}: "
+                        f"{e.strerror}") from None

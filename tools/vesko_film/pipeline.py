@@ -4,8 +4,13 @@ the join of the chunks all run.
 The decoder writes the frames as raw RGBA in Matroska (mkv), which keeps their time
 stamps. A feeding thread reads that stream, hands each frame to the filter and queues
 the bytes around the frames; this thread takes the queue in order, swaps in each
-filtered frame as the filter returns it, and writes the stream on to the encoder."""
+filtered frame as the filter returns it, and writes the stream on to the encoder.
+
+The filter gives every frame alpha 255: a source's alpha channel is carried around it,
+queued with the frame and put back into the filtered one, so that the look changes the
+colour, never the coverage."""
 import queue
+import re
 import subprocess
 import threading
 
@@ -15,18 +20,19 @@ from .errors import FilmError
 DONE = ("done", None)
 
 
-def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress):
+def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress, alpha=False):
     """Runs `decoders` (commands, one after the other: the later ones' clusters follow
     the first one's head) -> `filter_cmd` (or no filter) -> `sink`, a Popen taking the
-    Matroska stream on its standard input, or a list that collects the frames. Returns
-    the number of frames passed on; raises FilmError naming the child that failed."""
+    Matroska stream on its standard input, or a list that collects the frames; with
+    `alpha` the decoded frames' alpha goes around the filter. Returns the number of
+    frames passed on; raises FilmError naming the child that failed."""
     pieces = queue.Queue(maxsize=64)
     flt = None
     if filter_cmd is not None:
         flt = children.start("filter", filter_cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     stopping = threading.Event()
     feeder = threading.Thread(target=feed, daemon=True,
-                              args=(children, frame_size, decoders, flt, pieces, stopping))
+                              args=(children, frame_size, decoders, flt, alpha, pieces, stopping))
     feeder.start()
     done = 0
     finished = False
@@ -38,9 +44,13 @@ def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress):
             if kind == "error":
                 raise data
             if kind == "frame":
-                data = data if flt is None else read_frame(flt.stdout, frame_size)
-                if data is None:
-                    break  # the filter stopped: its status says why
+                if flt is not None:
+                    kept_alpha, data = data, read_frame(flt.stdout, frame_size)
+                    if data is None:
+                        break  # the filter stopped: its status says why
+                    if kept_alpha is not None:
+                        data = bytearray(data)
+                        data[3::4] = kept_alpha
                 done += 1
                 progress.update(done)
                 if isinstance(sink, list):
@@ -52,7 +62,7 @@ def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress):
     except (BrokenPipeError, ValueError):  # the encoder has gone
         stopping.set()
         children.stop()
-        raise FilmError(f"encoding failed: {children.message('encode')}") from None
+        raise encoder_failure(children) from None
     finally:
         if not finished:  # a failure or Ctrl-C: every child ends now, the feeder with them
             stopping.set()
@@ -75,10 +85,10 @@ def filter_frames(children, frame_size, decoders, filter_cmd, sink, progress):
     return done
 
 
-def feed(children, frame_size, decoders, flt, pieces, stopping):
-    """The feeding thread: each decoder's stream in turn, frames to the filter (or into
-    the queue when there is none), the rest into the queue; no new decoder once
-    `stopping` is set."""
+def feed(children, frame_size, decoders, flt, alpha, pieces, stopping):
+    """The feeding thread: each decoder's stream in turn, frames to the filter (their
+    alpha, with `alpha`, into the queue) or into the queue when there is no filter, the
+    rest into the queue; no new decoder once `stopping` is set."""
     try:
         for number, command in enumerate(decoders):
             if stopping.is_set():
@@ -88,7 +98,7 @@ def feed(children, frame_size, decoders, flt, pieces, stopping):
             for kind, data in mkv.pieces(dec.stdout, frame_size, from_first_cluster=number > 0):
                 if kind == "frame" and flt is not None:
                     flt.stdin.write(data)
-                    data = None
+                    data = data[3::4] if alpha else None
                 pieces.put((kind, data))
             dec.wait()
             if dec.returncode != 0:
@@ -107,6 +117,18 @@ def read_frame(stream, frame_size):
     return frame if len(frame) == frame_size else None
 
 
+# ffmpeg reports a file it could not finish (a full disk) but still exits with 0.
+UNFINISHED = re.compile(r"^Error (?:writing trailer of|closing file) (.*): (.*)$", re.M)
+
+
+def encoder_failure(children, what="encoding"):
+    """The error of an encoder that failed, or could not finish its file."""
+    unfinished = UNFINISHED.search(children.stderr("encode"))
+    if unfinished:
+        return FilmError(f"cannot write {unfinished.group(1)}: {unfinished.group(2)}")
+    return FilmError(f"{what} failed: {children.message('encode')}")
+
+
 def finish_encoder(children, encoder, what="encoding"):
     """Tells the encoder that the frames are all in and waits for it to write its file."""
     try:
@@ -114,5 +136,15 @@ def finish_encoder(children, encoder, what="encoding"):
     except BrokenPipeError:
         pass  # the encoder has gone: its status says why
     encoder.wait()
-    if encoder.returncode != 0:
-        raise FilmError(f"{what} failed: {children.message('encode')}")
+    if encoder.returncode != 0 or UNFINISHED.search(children.stderr("encode")):
+        raise encoder_failure(children, what)
+
+
+def encoded_frames(progress_path):
+    """The number of frames the encoder says it wrote, from its -progress file."""
+    try:
+        with open(progress_path, encoding="utf-8") as f:
+            counts = re.findall(r"^frame=(\d+)$", f.read(), re.M)
+    except OSError:
+        return None
+    return int(counts[-1]) if counts else None

@@ -6,7 +6,9 @@ import os
 import subprocess
 from fractions import Fraction
 
+from . import mkv
 from .errors import FilmError, first_line
+from .formats import LIBVPX_DECODERS, has_alpha
 
 # ffprobe's colour space names -> the scale filter's matrix names.
 MATRICES = {"bt709": "bt709", "smpte170m": "bt601", "bt470bg": "bt601", "fcc": "fcc",
@@ -18,6 +20,7 @@ class Clip:
 
     def __init__(self, path, info):
         streams = info.get("streams", [])
+        fmt = info.get("format", {})
         video = [s for s in streams if s.get("codec_type") == "video"
                  and not s.get("disposition", {}).get("attached_pic")]
         if not video:
@@ -26,11 +29,14 @@ class Clip:
         # Absolute, so that ffmpeg never takes a name such as "-dash.mp4" for an option.
         self.path = os.path.abspath(path)
         self.name = path  # as given, for messages
+        # The demuxer: "image2" reads a still, whose name is never taken for a pattern.
+        self.format_name = fmt.get("format_name", "")
         # Interlaced frames are filmed as they are, frame by frame, as progressive.
         self.interlaced = v.get("field_order") in ("tt", "bb", "tb", "bt")
+        tags = {key.split("-")[0].upper(): value for key, value in v.get("tags", {}).items()}
         # A frame count from the file's header is a promise that decoding can check.
-        self.frames_promised = (int(v["nb_frames"]) if str(v.get("nb_frames", "")).isdigit()
-                                and int(v["nb_frames"]) > 0 else None)
+        count = v.get("nb_frames") or tags.get("NUMBER_OF_FRAMES", "")
+        self.frames_promised = int(count) if str(count).isdigit() and int(count) > 0 else None
         self.stored_width, self.stored_height = int(v["width"]), int(v["height"])
         self.rotation = 0
         for side in v.get("side_data_list", []):
@@ -55,27 +61,52 @@ class Clip:
             sar = 1 / sar
         self.sar = sar if sar is not None and sar != 1 else None
         self.pix_fmt = v.get("pix_fmt", "")
+        self.codec = v.get("codec_name", "")
+        # VP8 and VP9 carry alpha beside the picture, which their libvpx decoders read.
+        self.alpha = has_alpha(self.pix_fmt) or (self.codec in LIBVPX_DECODERS
+                                                 and tags.get("ALPHA_MODE") == "1")
         self.matrix = MATRICES.get(v.get("color_space", ""))
         if self.matrix is None:
             hd = self.stored_width >= 1280 or self.stored_height > 576
             self.matrix = "bt709" if hd else "bt601"
         full = v.get("color_range") == "pc" or self.pix_fmt.startswith("yuvj")
         self.range = "pc" if full else "tv"
-        # Where the video starts on the file's time line, which seeking counts from.
-        self.offset = max(0.0, (_number(v.get("start_time")) or 0.0)
-                          - (_number(info.get("format", {}).get("start_time")) or 0.0))
-        duration = _number(v.get("duration")) or _number(info.get("format", {}).get("duration"))
+        # The start of the file's time line (the earliest stream's start), which seeking
+        # and every output time count from; it may be below 0 (a sound codec's delay).
+        self.format_start = _time(fmt.get("start_time")) or 0.0
+        # Where the video starts on the file's time line.
+        self.offset = max(0.0, (_time(v.get("start_time")) or 0.0) - self.format_start)
+        # Matroska gives each stream's own duration as a tag; its stream "duration" is
+        # the file's, which longer sound would stretch.
+        duration = (_clock(tags.get("DURATION")) or _number(v.get("duration"))
+                    or _number(fmt.get("duration")))
         self.duration = duration
         self.frames = None
-        if str(v.get("nb_frames", "")).isdigit() and int(v["nb_frames"]) > 0:
-            self.frames = int(v["nb_frames"])
+        if self.frames_promised:
+            self.frames = self.frames_promised
         elif str(v.get("nb_read_packets", "")).isdigit():
             self.frames = int(v["nb_read_packets"])
         elif duration:
             self.frames = max(1, round(duration * float(self.rate)))
         self.audio = [s for s in streams if s.get("codec_type") == "audio"]
         self.subtitles = [s for s in streams if s.get("codec_type") == "subtitle"]
-        self.format_start = _number(info.get("format", {}).get("start_time")) or 0.0
+        # Cover art: the numbers, among the video streams, of the attached pictures.
+        videos = [s for s in streams if s.get("codec_type") == "video"]
+        self.covers = [i for i, s in enumerate(videos)
+                       if s.get("disposition", {}).get("attached_pic")]
+        self.attachments = [s for s in streams if s.get("codec_type") == "attachment"]
+        # The time code of the first frame, and where it is said: "format", "video".
+        self.timecode, self.timecode_in = None, []
+        for where, holder in (("format", fmt), ("video", v)):
+            if "timecode" in holder.get("tags", {}):
+                self.timecode = holder["tags"]["timecode"]
+                self.timecode_in.append(where)
+        for s in streams:  # a time code track (MOV's tmcd) stands for the video's
+            if s.get("codec_type") == "data" and "timecode" in s.get("tags", {}) \
+                    and not self.timecode_in:
+                self.timecode, self.timecode_in = s["tags"]["timecode"], ["video"]
+        # Bytes the file's header announces that the file does not hold: cut short.
+        self.missing_bytes = mkv.missing_bytes(path) if "matroska" in self.format_name else 0
         # The time of each frame in order, from the start of the file, when read
         # (set_times); else frames are taken to follow at the constant rate.
         self.times = None
@@ -85,6 +116,15 @@ class Clip:
         frames are then found by number, whatever their spacing."""
         self.times = sorted(t - self.format_start for t in times)
         self.frames = len(self.times)
+
+    def time_of(self, index):
+        """The time of frame `index` (from 0; the one past the last is where the last
+        one ends), in seconds from the start of the file's time line."""
+        if self.times is not None and index < len(self.times):
+            return self.times[index]
+        if self.times:
+            return self.times[-1] + (index - len(self.times) + 1) / float(self.rate)
+        return self.offset + index / float(self.rate)
 
     def first_index(self, seconds):
         """The number, from 0, of the first frame at or after `seconds`."""
@@ -124,13 +164,29 @@ def _frame_rate(stream):
     return average or real
 
 
-def _number(text):
-    """A positive finite number from ffprobe's text, else None."""
+def _time(text):
+    """A finite number (a time, which may be below 0) from ffprobe's text, else None."""
     try:
         value = float(text)
     except (TypeError, ValueError):
         return None
-    return value if math.isfinite(value) and value > 0 else None
+    return value if math.isfinite(value) else None
+
+
+def _number(text):
+    """A positive finite number from ffprobe's text, else None."""
+    value = _time(text)
+    return value if value is not None and value > 0 else None
+
+
+def _clock(text):
+    """Seconds from Matroska's "HH:MM:SS.nnnnnnnnn" tag, if positive, else None."""
+    parts = (text or "").split(":")
+    try:
+        seconds = sum(float(p) * 60 ** (len(parts) - 1 - i) for i, p in enumerate(parts))
+    except ValueError:
+        return None
+    return seconds if len(parts) == 3 and seconds > 0 else None
 
 
 def probe(ffprobe, path, frame_times=False):
@@ -140,18 +196,25 @@ def probe(ffprobe, path, frame_times=False):
         raise FilmError(f"input not found: {path}")
     if os.path.isdir(path):
         raise FilmError(f"input is a folder, not a video file: {path}")
-    command = [ffprobe, "-v", "error", "-show_streams", "-show_format", "-of", "json"]
+    # A still's name is never a pattern ("100%.png"); other demuxers ignore the option.
+    command = [ffprobe, "-v", "error", "-pattern_type", "none", "-show_streams", "-show_format",
+               "-of", "json"]
     clip = Clip(path, json.loads(run_probe(command + [os.path.abspath(path)], path)))
     if frame_times:
-        times = run_probe([ffprobe, "-v", "error", "-select_streams", str(clip.stream_index),
-                           "-show_entries", "packet=pts_time", "-of", "csv=p=0", clip.path],
-                          path)
-        try:
-            # "1.480000," in some containers (MPEG-TS), where packets carry side data.
-            clip.set_times([float(line.split(",")[0]) for line in times.split()])
-        except ValueError:  # a stream without time stamps: the constant rate it is
-            pass
+        read_frame_times(ffprobe, clip)
     return clip
+
+
+def read_frame_times(ffprobe, clip):
+    """Reads the time of every frame of `clip` (the whole file, decoding nothing)."""
+    times = run_probe([ffprobe, "-v", "error", "-pattern_type", "none", "-select_streams",
+                       str(clip.stream_index), "-show_entries", "packet=pts_time", "-of",
+                       "csv=p=0", clip.path], clip.name)
+    try:
+        # "1.480000," in some containers (MPEG-TS), where packets carry side data.
+        clip.set_times([float(line.split(",")[0]) for line in times.split()])
+    except ValueError:  # a stream without time stamps: the constant rate it is
+        pass
 
 
 def fast_seek_lands(ffprobe, clip, seconds):
@@ -162,9 +225,9 @@ def fast_seek_lands(ffprobe, clip, seconds):
     if seconds <= 0:
         return True
     target = clip.format_start + seconds  # -read_intervals counts on the file's time line
-    out = run_probe([ffprobe, "-v", "error", "-read_intervals", f"{target:.6f}%+#1",
-                     "-select_streams", str(clip.stream_index), "-show_entries", "frame=pts_time",
-                     "-of", "csv=p=0", clip.path], clip.name)
+    out = run_probe([ffprobe, "-v", "error", "-pattern_type", "none", "-read_intervals",
+                     f"{target:.6f}%+#1", "-select_streams", str(clip.stream_index),
+                     "-show_entries", "frame=pts_time", "-of", "csv=p=0", clip.path], clip.name)
     times = [word.strip(",") for word in out.split()]
     try:
         return bool(times) and float(times[0]) <= target + 1e-3

@@ -66,10 +66,27 @@ class Programs:
     def filter(self):
         return self._find("filter", lambda: find_filter(self.here))
 
+    def encoder_formats(self, codec):
+        """The pixel formats the ffmpeg encoder `codec` takes, in its order (None when
+        it lists none); an encoder that ffmpeg does not have is refused."""
+        return self._find(f"encoder {codec}", lambda: read_encoder_formats(self.ffmpeg, codec))
+
     @property
     def settings(self):
         """The filter's settings table, read once per run (vesko-gpu --settings)."""
         return self._find("settings", lambda: read_settings_table(self.filter))
+
+
+def read_encoder_formats(ffmpeg, codec):
+    result = subprocess.run([ffmpeg, "-hide_banner", "-h", f"encoder={codec}"],
+                            capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    if not result.stdout.startswith("Encoder "):
+        raise FilmError(f"--codec {codec}: ffmpeg has no such video encoder "
+                        "(ffmpeg -encoders lists them)")
+    for line in result.stdout.splitlines():
+        if "Supported pixel formats:" in line:
+            return line.split(":", 1)[1].split()
+    return None
 
 
 def read_settings_table(filter_path):
