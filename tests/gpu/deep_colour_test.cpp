@@ -47,15 +47,16 @@ Bytes widened(const Bytes& rgba8) {
 // The model's gradient with a bright block, in all 16 bits: fine noise on every channel.
 Bytes deep_frame(uint32_t w, uint32_t h, unsigned seed) {
   std::mt19937 rng(seed);
+  auto noise = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
   Bytes f(size_t(w) * h * 8);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       const size_t p = (size_t(y) * w + x) * 4;
       const bool bright = x >= w / 2 && x < w / 2 + 4 && y >= 2 && y < 6;
-      put_u16(f, p + 0, bright ? 64000 : x * 50000 / w + rng() % 6000);
-      put_u16(f, p + 1, bright ? 62000 : y * 46000 / h + rng() % 6000);
-      put_u16(f, p + 2, bright ? 60000 : 23000 + rng() % 9000);
-      put_u16(f, p + 3, rng() & 0xFFFF);
+      put_u16(f, p + 0, bright ? 64000 : x * 50000 / w + noise(6000));
+      put_u16(f, p + 1, bright ? 62000 : y * 46000 / h + noise(6000));
+      put_u16(f, p + 2, bright ? 60000 : 23000 + noise(9000));
+      put_u16(f, p + 3, noise(0x10000));
     }
   }
   return f;
