@@ -17,10 +17,23 @@ QUALITY = {"mpeg2video": ["-q:v:0", "2"], "mpeg1video": ["-q:v:0", "2"],
 
 
 def chunk_codec(alpha):
-    """The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB (and the source's
+    """The lossless chunks' form: FFV1 keeps the filter's 8-bit RGB (and the source's
     alpha) exactly, Matroska the time stamps as they came."""
     return ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt",
             "bgra" if alpha else "bgr0"]
+
+
+def without_filters(words):
+    """--encoder-args less its video filters, for a join that copies the video."""
+    kept, skip = [], False
+    for word in words:
+        if skip:
+            skip = False
+        elif word in ("-vf", "-filter_complex") or word.startswith("-filter:v"):
+            skip = True
+        else:
+            kept.append(word)
+    return kept
 
 
 def image_options(path, pix_fmt):
@@ -158,14 +171,31 @@ class Cut:
     def trims(self):
         return self.start > 0 or self.end is not None
 
+    def output_time(self, clip, index):
+        """The time frame `index` has in the output: on the frame grid of a constant
+        rate, or the millisecond of a variable one's frame, from the origin."""
+        time = clip.format_start + clip.time_of(index)
+        if clip.variable_rate:
+            return round(round(time * 1000) / 1000 - self.origin, 3)
+        return float(round((time - self.origin) * clip.rate) / clip.rate)
+
+    @property
+    def shift(self):
+        """How far every input of the encoder is moved (it runs with -copyts: each input
+        on its file's own time line). Without --start by minus the origin: an output -ss
+        would also drop the sound's priming packets before the file's start. ffmpeg
+        moves a transport stream's start to that of its first stream in use when the
+        input's offset is exactly minus its start: 1 microsecond more keeps it off."""
+        return (0.0 if self.start > 0 else -self.origin) + 1e-6
+
     def input_options(self):
-        """Options before every input of the encoder (which runs with -copyts: each
-        input on its file's own time line). Without --start the inputs are moved: an
-        output -ss would also drop the sound's priming packets before the file's start.
-        ffmpeg moves a transport stream's start to that of its first stream in use when
-        the input's offset is exactly minus its start: 1 microsecond more keeps it off."""
-        shift = (0.0 if self.start > 0 else -self.origin) + 1e-6
-        return ["-itsoffset", f"{shift:.6f}"]
+        """Options before every input of the encoder."""
+        return ["-itsoffset", f"{self.shift:.6f}"]
+
+    def placed(self, sources):
+        """The input options of `sources` (Source) for the encoder."""
+        return [word for source in sources
+                for word in self.input_options() + source.options + ["-i", source.path]]
 
     def output_options(self):
         """Options of the output that drop what lies outside the cut: with --start an
@@ -175,6 +205,30 @@ class Cut:
         if self.end is not None:
             options += ["-t" if self.start > 0 else "-to", f"{self.end - self.origin:.6f}"]
         return options
+
+    # A join of segments copies the video, and ffmpeg drops the first packets of a
+    # copied stream with B-frames before an output -ss (it counts them from their
+    # decoding times). So the join runs without -copyts, where ffmpeg moves each input
+    # to 0 from its own start, and -itsoffset moves each to the output's times; the
+    # sound is cut by its input's -ss, and only the end by an output option.
+    def joined(self, sources):
+        """The input options of `sources` (Source) for a join of segments."""
+        return [word for source in sources
+                for word in ["-itsoffset", f"{source.start - self.origin + 1e-6:.6f}"]
+                + source.options + ["-i", source.path]]
+
+    def joined_output_options(self):
+        return [] if self.end is None else ["-t", f"{self.end - self.origin:.6f}"]
+
+
+@dataclass
+class Source:
+    """An input of the encoder besides the frames: its path, the options before it (a
+    seek, its decoder), and where ffmpeg counts its times from when it moves it to 0:
+    its file's start, or where it seeks to (0 for a subtitle file, which has none)."""
+    path: str
+    options: list
+    start: float = 0.0
 
 
 # Text subtitles, which convert into one another, and their encoders.
@@ -186,17 +240,18 @@ CUT_AS = {"ass": "ass", "ssa": "ass", "webvtt": "vtt"}
 
 
 def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_folder=None):
-    """(input options, output options, notes, subtitles to cut) that bring the audio,
+    """(sources, output options, notes, subtitles to cut) that bring the audio,
     subtitles, cover art and metadata of the input clip, as input 1 of the encoder, cut
-    to `cut`. A stream the output's container holds is copied; another is converted to
-    the container's usual codec, with a note. `audio` is "auto", "copy", "none" or an
-    encoder's name. Text subtitles that `cut` trims come from files in `cut_folder`,
-    inputs 2 on: "subtitles to cut" lists (stream number, file) for each."""
+    to `cut` (but for the cut's own output options). A stream the output's container
+    holds is copied; another is converted to the container's usual codec, with a note.
+    `audio` is "auto", "copy", "none" or an encoder's name. Text subtitles that `cut`
+    trims come from files in `cut_folder`, inputs 2 on: "subtitles to cut" lists
+    (stream number, Source) for each."""
     box = container(output)
     ext = extension(output) or ".mkv"
     notes, to_cut = [], []
-    inputs = cut.input_options() + (["-ss", f"{cut.start:.6f}"] if cut.start > 0 else [])
-    inputs += input_options(clip) + ["-i", clip.path]
+    seek = ["-ss", f"{cut.start:.6f}"] if cut.start > 0 else []
+    sources = [Source(clip.path, seek + input_options(clip), clip.format_start + cut.start)]
     maps = ["-map_metadata", "1", "-map_metadata:s:v:0", "1:s:v:0"]
     if clip.covers and box.cover and not cut.start:
         maps += ["-map", f"1:v:{clip.covers[0]}", "-c:v:1", "copy",
@@ -243,16 +298,16 @@ def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_
                             "write a .mkv, or pass --no-subtitles")
         if text and cut.trims:
             path = os.path.join(cut_folder, f"subtitles-{i}.{CUT_AS.get(codec, 'srt')}")
-            to_cut.append((i, path))
-            inputs += cut.input_options() + ["-i", path]
-            maps += ["-map", f"{1 + len(to_cut)}:s:0"]
+            to_cut.append((i, Source(path, [])))
+            sources.append(to_cut[-1][1])
+            maps += ["-map", f"{len(sources)}:s:0"]
         else:
             maps += ["-map", f"1:s:{i}"]
             if cut.trims and not text:
                 notes.append(f"{codec} subtitles are pictures, kept whole: one already on "
                              "screen at --start is left out")
         maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}", f"-c:s:{i}", encoder]
-    return inputs, maps + cut.output_options(), notes, to_cut
+    return sources, maps, notes, to_cut
 
 
 def join_commands(ffmpeg, files):

@@ -130,9 +130,11 @@ def encoder_failure(children, what="encoding"):
 
 
 def finish_encoder(children, encoder, what="encoding"):
-    """Tells the encoder that the frames are all in and waits for it to write its file."""
+    """Tells the encoder that the frames are all in (if it takes them on its standard
+    input) and waits for it to write its file."""
     try:
-        encoder.stdin.close()
+        if encoder.stdin is not None:
+            encoder.stdin.close()
     except BrokenPipeError:
         pass  # the encoder has gone: its status says why
     encoder.wait()
