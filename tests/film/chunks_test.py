@@ -182,9 +182,9 @@ exec '{support.FILTER}' "$@"
         vfr = os.path.join(self.out, "vfr-in.mp4")
         support.make_vfr(vfr, support.STRIPES)
         grade = ["--look", "clean-grade", "--quiet"]
-        fallback = ("vesko-film: note: mpeg2video chunks into .mpg are not joined by stream "
-                    "copy keeping every time: they are lossless and encoded once, as with "
-                    "--chunk-codec ffv1\n")
+        fallback = ("vesko-film: note: the chunks are lossless and encoded once, as with "
+                    "--chunk-codec ffv1: segments copied into .mpg would not keep one run's "
+                    "times\n")
         cases = [
             # input, output, look, chunk codec, what vesko-film says
             (stripes, "out.mp4", grade, [], ""),

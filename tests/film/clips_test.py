@@ -225,6 +225,9 @@ class ClipKinds(support.ClipTests):
         dropped = "{}'s alpha channel is dropped: {} has none ({})".format
         keeps = ("--codec qtrle, prores_ks or ffv1 in .mov or .mkv, a .webm, .png or .tif "
                  "keep it")
+        in_chunks = ("the chunks are lossless and encoded once, as with --chunk-codec ffv1: "
+                     "libvpx-vp9 keeps alpha beside the frames, which a join by copy would "
+                     "lose")
         cases = [
             # source, output, options, largest alpha difference or the note
             (png, "out.png", [], 0),
@@ -234,6 +237,10 @@ class ClipKinds(support.ClipTests):
             (prores, "out.mov", ["--codec", "prores_ks"], 1),
             (ffv1, "out.mkv", ["--codec", "ffv1"], 1),
             (vp9, "out.webm", [], 3),
+            # In chunks: segments keep what their frames carry; VP9 keeps alpha beside
+            # them, which only lossless chunks encoded once keep.
+            (prores, "out.mov", ["--codec", "prores_ks", "--chunks", "2"], 1),
+            (vp9, "out.webm", ["--chunks", "2"], (3, in_chunks)),
             (qtrle, "out.mp4", [], dropped("alpha-qtrle.mov", "libx264 yuv420p", keeps)),
             (png, "out.jpg", [], dropped("alpha.png", "mjpeg yuvj444p", keeps)),
             (prores, "out.mov", ["--codec", "prores_ks", "--pix-fmt", "yuv422p10le"],
@@ -252,7 +259,8 @@ class ClipKinds(support.ClipTests):
                     self.assertEqual(result.stderr, f"vesko-film: note: {expected}\n")
                     self.assertEqual(set(coverage), {255})
                     continue
-                self.assertEqual(result.stderr, "")
+                expected, said = expected if isinstance(expected, tuple) else (expected, "")
+                self.assertEqual(result.stderr, f"vesko-film: note: {said}\n" if said else "")
                 self.assertLessEqual(support.max_difference(coverage, alpha_of(path)), expected)
 
     def test_every_container_with_its_defaults(self):

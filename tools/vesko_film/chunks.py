@@ -22,6 +22,7 @@ import time
 
 from .children import Children, Progress
 from .containers import extension
+from .formats import LIBVPX_DECODERS
 from .errors import FilmError, first_line
 from .ffmpeg import FRAMES_INPUT, decode_command
 from .output import atomic_output, in_place, write_json
@@ -30,10 +31,11 @@ from .probe import fast_seek_lands
 from .programs import Programs
 
 # Encoders whose segments, each a stream of its own that starts on a key frame, join by
-# stream copy into one: their headers are the same for the same options.
+# stream copy into one (their headers are the same for the same options), and which NUT
+# holds.
 JOINABLE = {"libx264", "libx264rgb", "libx265", "libvpx", "libvpx-vp9", "libaom-av1",
             "libsvtav1", "mpeg2video", "mpeg4", "ffv1", "prores_ks", "prores", "prores_aw",
-            "qtrle", "png", "mjpeg", "utvideo", "huffyuv", "ffvhuff", "dnxhd", "rawvideo"}
+            "png", "mjpeg", "utvideo", "huffyuv", "ffvhuff", "dnxhd", "rawvideo"}
 # Containers that take a join of segments by stream copy with the times of one run
 # (MPEG-PS and MXF start their streams by other rules when copying).
 JOINS_BY_COPY = {".mp4", ".m4v", ".mov", ".3gp", ".mkv", "", ".webm", ".avi", ".flv", ".nut",
@@ -94,9 +96,16 @@ def chunk_ranges(first, total, count):
     return ranges
 
 
-def joined_by_copy(codec, output):
-    """Whether chunks of `codec` into `output` can be segments joined by stream copy."""
-    return codec in JOINABLE and extension(output) in JOINS_BY_COPY
+def not_joined(codec, output, alpha):
+    """Why chunks of `codec` into `output` (with the source's `alpha`) cannot be segments
+    joined by stream copy, or None."""
+    if codec not in JOINABLE:
+        return f"{codec} segments are not known to join by stream copy"
+    if extension(output) not in JOINS_BY_COPY:
+        return f"segments copied into {extension(output)} would not keep one run's times"
+    if alpha and codec in LIBVPX_DECODERS.values():
+        return f"{codec} keeps alpha beside the frames, which a join by copy would lose"
+    return None
 
 
 def chunk_file(chunk_dir, number, ext=".mkv"):

@@ -9,7 +9,7 @@ import vesko_lut
 
 from . import chunks, formats, subtitles
 from .children import Children, Progress
-from .containers import check_rate, container, extension, image, output_kind
+from .containers import check_rate, container, image, output_kind
 from .errors import FilmError, first_line
 from .ffmpeg import (FRAMES_INPUT, SCALE_FLAGS, Cut, Encoding, chunk_codec, decode_command,
                      encode_video_options, encoder_words, image_options, join_commands,
@@ -173,13 +173,14 @@ def chunk_encoder(args, part):
     encoder's own time base (Matroska's milliseconds would round twice), or losslessly,
     with --chunk-codec ffv1 or where segments could not be joined by stream copy (said
     in a note)."""
+    alpha = part.pixels.alpha and not part.image
     segments = not part.image and args.chunk_codec is None
-    if segments and not chunks.joined_by_copy(part.codec, args.output):
-        part.notes.append(f"{part.codec} chunks into {extension(args.output) or 'Matroska'} "
-                          "are not joined by stream copy keeping every time: they are "
-                          "lossless and encoded once, as with --chunk-codec ffv1")
+    why = segments and chunks.not_joined(part.codec, args.output, alpha)
+    if why:
+        part.notes.append("the chunks are lossless and encoded once, as with --chunk-codec "
+                          f"ffv1: {why}")
         segments = False
-    encoder = {"segments": segments, "alpha": part.pixels.alpha and not part.image}
+    encoder = {"segments": segments, "alpha": alpha}
     if not segments:
         return dict(encoder, after=chunk_codec(encoder["alpha"]), ext=".mkv")
     return dict(encoder, after=["-map", "0:v:0"] + video_options(part), ext=".nut")
