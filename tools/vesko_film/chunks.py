@@ -1,9 +1,10 @@
 """Chunks. The frames to film are split into contiguous ranges. GNU parallel runs one
 worker (vesko-film --render-chunk JOB N) per chunk, on this machine or over ssh on
 others; each decodes its frames exactly, filters them with the matching "first-frame",
-and writes them losslessly (FFV1, RGB) to the chunk folder, which every host must see at
-the same path. A failed chunk is tried once more; then the run stops. The chunks are
-then decoded in order and encoded once, as one run's frames would be."""
+and writes them losslessly (FFV1, RGB at the frames' 8 or 16 bits) to the chunk folder,
+which every host must see at the same path. A failed chunk is tried once more; then the
+run stops. The chunks are then decoded in order and encoded once, as one run's frames
+would be."""
 import contextlib
 import hashlib
 import json
@@ -14,9 +15,11 @@ import subprocess
 import tempfile
 import time
 
+from . import colour
 from .children import Children, Progress
 from .errors import FilmError, first_line
 from .ffmpeg import FRAMES_INPUT, chunk_codec, decode_command
+from .formats import frame_size
 from .output import atomic_output, in_place, write_json
 from .pipeline import filter_frames, finish_encoder
 from .probe import fast_seek_lands
@@ -101,8 +104,9 @@ def write_job(args, clip, pixels, message, first, total, chunk_dir):
     # job with another look from this one.
     look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
     job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
-           "matrix": clip.matrix, "format-start": clip.format_start, "stream": clip.stream_index,
-           "range": clip.range, "format": clip.format_name, "codec": clip.codec,
+           "format-start": clip.format_start, "stream": clip.stream_index,
+           "colours": vars(colour.of(clip, args.keep_colours)),
+           "pixel-format": pixels.decode, "format": clip.format_name, "codec": clip.codec,
            "alpha": pixels.alpha, "look": look, "chunks": []}
     last = len(ranges)
     for number, (index, frames) in enumerate(ranges, start=1):
@@ -198,9 +202,9 @@ class Source:
     def __init__(self, job):
         self.path = self.name = job["input"]
         self.width, self.height = job["width"], job["height"]
-        self.frame_size = self.width * self.height * 4
         self.format_start, self.stream_index = job["format-start"], job["stream"]
-        self.matrix, self.range = job["matrix"], job["range"]
+        self.colours, self.pixel_format = colour.Colour(**job["colours"]), job["pixel-format"]
+        self.frame_size = frame_size(self.pixel_format, self.width, self.height)
         self.format_name, self.codec, self.alpha = job["format"], job["codec"], job["alpha"]
 
 
@@ -216,15 +220,16 @@ def render_chunk(job_path, number, here):
         clip = Source(job)
         with atomic_output(output) as temporary, Children() as children:
             encoder = ([programs.ffmpeg, "-nostdin", "-v", "error"] + FRAMES_INPUT
-                       + chunk_codec(clip.alpha) + ["-y", temporary])
+                       + chunk_codec(clip.alpha, clip.pixel_format) + ["-y", temporary])
             enc = children.start("encode", encoder, stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL)
             decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"],
                                      from_the_top=not fast_seek_lands(
-                                         programs.ffprobe, clip, chunk["seek"]))
+                                         programs.ffprobe, clip, chunk["seek"]),
+                                     pixel_format=clip.pixel_format, colours=clip.colours)
             done = filter_frames(children, clip.frame_size, [decoder],
                                  [programs.filter, chunk["init"]], enc, Progress(None, False),
-                                 clip.alpha)
+                                 clip.alpha, clip.pixel_format)
             finish_encoder(children, enc, "encoding the chunk")
             if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
                 raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")
