@@ -8,7 +8,8 @@ folder, which every host must see at the same path:
   container, with the times of one run; each starts on a key frame and refers to no
   other, so the run joins them by stream copy, with the sound, subtitles and metadata
   of the input muxed once;
-- lossless (--chunk-codec ffv1, and where segments cannot be joined by copy): FFV1 RGB;
+- lossless (--chunk-codec ffv1, and where segments cannot be joined by copy): FFV1 RGB
+  at the frames' 8 or 16 bits;
   the run decodes them in order and encodes them once, as one run's frames would be."""
 import contextlib
 import hashlib
@@ -20,9 +21,10 @@ import subprocess
 import tempfile
 import time
 
+from . import colour
 from .children import Children, Progress
 from .containers import extension
-from .formats import LIBVPX_DECODERS
+from .formats import LIBVPX_DECODERS, frame_size
 from .errors import FilmError, first_line
 from .ffmpeg import FRAMES_INPUT, decode_command
 from .output import atomic_output, in_place, write_json
@@ -137,8 +139,9 @@ def write_job(args, part, encoder, chunk_dir):
     # job with another look from this one.
     look = hashlib.sha256(json.dumps(base, sort_keys=True).encode()).hexdigest()
     job = {"input": os.path.abspath(clip.path), "width": clip.width, "height": clip.height,
-           "matrix": clip.matrix, "format-start": clip.format_start, "stream": clip.stream_index,
-           "range": clip.range, "format": clip.format_name, "codec": clip.codec,
+           "format-start": clip.format_start, "stream": clip.stream_index,
+           "colours": vars(part.colours), "pixel-format": part.pixels.decode,
+           "format": clip.format_name, "codec": clip.codec,
            "look": look, "encoder": encoder, "origin": part.cut.origin, "chunks": []}
     last = len(ranges)
     for number, (index, frames) in enumerate(ranges, start=1):
@@ -264,9 +267,9 @@ class Source:
     def __init__(self, job):
         self.path = self.name = job["input"]
         self.width, self.height = job["width"], job["height"]
-        self.frame_size = self.width * self.height * 4
         self.format_start, self.stream_index = job["format-start"], job["stream"]
-        self.matrix, self.range = job["matrix"], job["range"]
+        self.colours, self.pixel_format = colour.Colour(**job["colours"]), job["pixel-format"]
+        self.frame_size = frame_size(self.pixel_format, self.width, self.height)
         self.format_name, self.codec = job["format"], job["codec"]
         self.alpha = job["encoder"]["alpha"]
 
@@ -316,10 +319,11 @@ def render_chunk(job_path, given, here):
                                  stdout=subprocess.DEVNULL)
             decoder = decode_command(programs.ffmpeg, clip, chunk["seek"], chunk["frames"],
                                      from_the_top=not fast_seek_lands(
-                                         programs.ffprobe, clip, chunk["seek"]))
+                                         programs.ffprobe, clip, chunk["seek"]),
+                                     pixel_format=clip.pixel_format, colours=clip.colours)
             done = filter_frames(children, clip.frame_size, [decoder],
                                  [programs.filter, chunk["init"]], enc, Progress(None, False),
-                                 clip.alpha)
+                                 clip.alpha, clip.pixel_format)
             finish_encoder(children, enc, "encoding the chunk")
             if done == 0 or chunk["frames"] is not None and done != chunk["frames"]:
                 raise FilmError(f"decoded {done} frames, {chunk['frames']} expected")

@@ -39,6 +39,10 @@ def parser():
                            "--set grain-iso=800 --set no-bloom=true --set fade-color=warm")
     look.add_argument("--lut", metavar="FILE",
                       help="a 3D LUT: a .cube file or a Hald CLUT image (.png, .tif)")
+    look.add_argument("--keep-colours", action="store_true",
+                      help="film a BT.2020, P3, PQ or HLG source as coded (the look then works "
+                           "on its coded values), not converted to BT.709 SDR, and tag the "
+                           "output as the source is")
     look.add_argument("--looks", action="store_true", help="list the named looks and exit")
     part = p.add_argument_group("what to film")
     part.add_argument("--start", metavar="TIME", help="start here: seconds or [HH:]MM:SS[.ms]")

@@ -7,7 +7,7 @@ from dataclasses import dataclass
 
 import vesko_lut
 
-from . import chunks, formats, subtitles
+from . import chunks, colour, formats, subtitles
 from .children import Children, Progress
 from .containers import check_rate, container, image, output_kind
 from .errors import FilmError, first_line
@@ -26,6 +26,9 @@ def init_message(args, clip, programs, first=0):
     are those that a film of the whole clip has there."""
     params, look = settings(args.look, args.set, programs)
     message = {"width": clip.width, "height": clip.height, "params": params}
+    frames = formats.frames_format(clip)
+    if frames != "rgba":  # the key only where it is not the default, as a host writes it
+        message["pixel-format"] = frames
     message.update(lut_keys(args, look, programs))
     if first > 0:
         message["first-frame"] = first + 1
@@ -131,6 +134,7 @@ class Part:
     image: bool        # OUTPUT is an image
     codec: str
     pixels: formats.Pixels
+    colours: colour.Colour  # what decoding does to the source's colours
     encoding: Encoding
     message: dict      # the filter's init message
     notes: list
@@ -155,16 +159,18 @@ def plan_part(args, programs, frame_times=False):
     codec, pixels = pixels_of(args, programs, clip, args.output, image_output)
     encoding = Encoding(codec, pixels.encode, args.crf, args.preset,
                         encoder_words(args.encoder_args))
-    notes = [pixels.note] if pixels.note else []
+    colours = colour.of(clip, args.keep_colours)
+    notes = pixels.notes + colours.notes(clip.name)
     if clip.interlaced:
         notes.append(f"{args.input} is interlaced; it is filmed frame by frame as progressive")
     return Part(clip, start, first, total, film_cut(args, clip, start, first, total),
-                image_output, codec, pixels, encoding, init_message(args, clip, programs, first),
+                image_output, codec, pixels, colours, encoding, init_message(args, clip, programs, first),
                 notes)
 
 
 def video_options(part):
-    return encode_video_options(part.encoding, part.clip.sar, part.clip.variable_rate)
+    return encode_video_options(part.encoding, part.clip.sar, part.clip.variable_rate,
+                                part.colours)
 
 
 def chunk_encoder(args, part):
@@ -182,7 +188,8 @@ def chunk_encoder(args, part):
         segments = False
     encoder = {"segments": segments, "alpha": alpha}
     if not segments:
-        return dict(encoder, after=chunk_codec(encoder["alpha"]), ext=".mkv")
+        return dict(encoder, after=chunk_codec(encoder["alpha"], part.pixels.decode),
+                    ext=".mkv")
     return dict(encoder, after=["-map", "0:v:0"] + video_options(part), ext=".nut")
 
 
@@ -246,19 +253,21 @@ def encode_frames(args, programs, part, chunk_files, work, children, encoder, pr
     """Encodes the frames: of the lossless chunks `chunk_files`, as they are, or decoded
     from INPUT and filtered. Returns their number."""
     if chunk_files:
-        decoders, filter_cmd = join_commands(programs.ffmpeg, chunk_files), None
+        decoders = join_commands(programs.ffmpeg, chunk_files, part.pixels.decode)
+        filter_cmd = None
         progress = Progress(part.total, progress.enabled, "joining")
     else:
         init_path = os.path.join(work, "init.json")
         write_json(init_path, part.message)
         decoders = [decode_command(programs.ffmpeg, part.clip, part.start, args.frames,
                                    from_the_top=not fast_seek_lands(programs.ffprobe, part.clip,
-                                                                    part.start))]
+                                                                    part.start),
+                                   pixel_format=part.pixels.decode, colours=part.colours)]
         filter_cmd = [programs.filter, init_path]
     # Standard output is the encoder's own, for OUTPUT "-".
     enc = children.start("encode", encoder, stdin=subprocess.PIPE)
     done = filter_frames(children, part.clip.frame_size, decoders, filter_cmd, enc, progress,
-                         part.pixels.alpha and filter_cmd is not None)
+                         part.pixels.alpha and filter_cmd is not None, part.pixels.decode)
     if done == 0:
         raise FilmError(f"{args.input}: no frame was decoded")
     finish_encoder(children, enc)
@@ -294,17 +303,18 @@ def preview(args, programs, work):
     ffmpeg = programs.ffmpeg
     clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     _, pixels = pixels_of(args, programs, clip, args.preview, True)
-    for text in [pixels.note] if pixels.note else []:
+    colours = colour.of(clip, args.keep_colours)
+    for text in pixels.notes + colours.notes(clip.name):
         note(text)
     middle = (clip.frames or 1) // 2
     index = clip.first_index(parse_time(args.start)) if args.start else middle
-    frames, original = decode_one(args, programs, clip, index, pixels.alpha, work)
+    frames, original = decode_one(args, programs, clip, index, pixels, colours, work)
     if not frames and not args.start and index > 0:
         # A frame count guessed from a duration (longer sound) can overshoot the frames.
-        frames, original = decode_one(args, programs, clip, 0, pixels.alpha, work)
+        frames, original = decode_one(args, programs, clip, 0, pixels, colours, work)
     if not frames:
         raise FilmError(f"{args.input} has no frame at {args.start or 'its middle'}")
-    row = clip.width * 4
+    row = clip.frame_size // clip.height
     side_by_side = b"".join(original[0][y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
                             for y in range(clip.height))
     # Non-square pixels (a 1440x1080 clip shown 4:3) are widened to what a player shows.
@@ -312,7 +322,7 @@ def preview(args, programs, work):
                       f":flags={SCALE_FLAGS}"] if clip.sar else [])
     with atomic_output(args.preview, args.overwrite) as target:
         result = subprocess.run(
-            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", pixels.decode,
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0", *square,
              *image_options(args.preview, pixels.encode), "-y", target],
             input=side_by_side, stderr=subprocess.PIPE)
@@ -321,19 +331,21 @@ def preview(args, programs, work):
                             f"{first_line(result.stderr.decode('utf-8', 'replace'))}")
 
 
-def decode_one(args, programs, clip, index, alpha, work):
+def decode_one(args, programs, clip, index, pixels, colours, work):
     """(filtered, original): frame `index` of the clip, as a list of none or one frame."""
     start = clip.seek_point(index)
     init_path = os.path.join(work, "init.json")
     write_json(init_path, init_message(args, clip, programs, index))
     decoders = [decode_command(programs.ffmpeg, clip, start, 1, from_the_top=not
-                               fast_seek_lands(programs.ffprobe, clip, start))]
+                               fast_seek_lands(programs.ffprobe, clip, start),
+                               pixel_format=pixels.decode, colours=colours)]
     frames, original = [], []
     with Children() as children:
         filter_frames(children, clip.frame_size, decoders, [programs.filter, init_path], frames,
-                      Progress(None, False), alpha)
+                      Progress(None, False), pixels.alpha, pixels.decode)
     with Children() as children:
-        filter_frames(children, clip.frame_size, decoders, None, original, Progress(None, False))
+        filter_frames(children, clip.frame_size, decoders, None, original, Progress(None, False),
+                      pixel_format=pixels.decode)
     return frames, original
 
 
