@@ -29,6 +29,10 @@ apt_packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins
 
 # The studio's browser test drives Chromium through its WebDriver.
 apt_packages+=(chromium chromium-driver)
+
+# The chunk tests start their own loopback sshd and one-node Slurm cluster, in a
+# temporary folder.
+apt_packages+=(openssh-client openssh-server munge slurmctld slurmd slurm-client)
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,9 @@
-"""vesko-film --chunks: the frames filtered in chunks by separate processes (GNU
-parallel), joined and encoded once, are those of one run, grain and shake included; a
-failing chunk is tried again once, then stops the run with its number and leaves no
-output."""
+"""vesko-film --chunks: the frames filtered and encoded in chunks by separate processes
+(GNU parallel) and joined by stream copy are those of one run, grain and shake included,
+with its times and sound; lossless chunks (--chunk-codec ffv1) give one run's frames
+exactly; a failing chunk is tried again once, then stops the run with its number and
+leaves no output."""
+import math
 import os
 import shutil
 import stat
@@ -22,6 +24,17 @@ LOSSLESS = ["--codec", "ffv1", "--pix-fmt", "bgr0"]
 def frames_of(path):
     data = support.decode(path)
     return [data[i:i + SIZE] for i in range(0, len(data), SIZE)]
+
+
+def psnr(a, b):
+    """The peak signal-to-noise ratio of two frames, in dB (their alpha, 255 both, is
+    left out)."""
+    squares = sum((x - y) ** 2 for i, (x, y) in enumerate(zip(a, b)) if i % 4 != 3)
+    return math.inf if squares == 0 else 10 * math.log10(255 ** 2 * len(a) * 3 / 4 / squares)
+
+
+def folder_size(folder):
+    return sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder))
 
 
 class Chunks(unittest.TestCase):
@@ -132,9 +145,12 @@ exec '{support.FILTER}' "$@"
             lines = result.stdout.splitlines()
             return lines[0], lines[1].split("each with: ", 1)[1].rsplit(" N", 1)[0]
 
-        def render(command, number):
-            run = subprocess.run(f"{command} {number}", shell=True, capture_output=True,
-                                 text=True, env=dict(os.environ, **env))
+        def render(command, number, index=None):
+            # A job array's task gives the number in its environment instead.
+            array = {} if index is None else dict([index])
+            run = subprocess.run(f"{command} {'' if array else number}", shell=True,
+                                 capture_output=True, text=True,
+                                 env=dict(os.environ, **env, **array))
             self.assertEqual(run.returncode, 0, run.stderr)
 
         todo, command = plan()
@@ -143,8 +159,8 @@ exec '{support.FILTER}' "$@"
         # Another look is another job: nothing of the first one is kept for it.
         self.assertEqual(plan("--set", "fade=1")[0], "chunks to render: 1 2 3 4")
         self.assertEqual(plan()[0], "chunks to render: 1 2 3 4")
-        render(command, 4)
-        render(command, 2)
+        render(command, 4, ("SLURM_ARRAY_TASK_ID", "4"))
+        render(command, 2, ("JOB_COMPLETION_INDEX", "1"))  # a Kubernetes index, from 0
         self.assertEqual(plan()[0], "chunks to render: 1 3")
         result, output = self.film("--chunks", "4", "--work-dir", work, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -152,6 +168,77 @@ exec '{support.FILTER}' "$@"
         # Chunk 4 twice (for the replaced job), 2 once by hand, 1 and 3 by the join.
         self.assertEqual(self.runs(log), [1, 13, 25, 37, 37])
         self.assertEqual(os.listdir(work), [])
+
+    def test_segments_join_as_one_run(self):
+        # Each chunk encoded with OUTPUT's codec, joined by stream copy: the frames of one
+        # run at the times of one run, the sound as one run's; each frame as close to the
+        # filtered frame (a lossless film's) as one run's is, within 2 dB of PSNR (0.5 dB
+        # on average), and closer to it than to the frames beside it: none repeated or
+        # dropped at a boundary. The chunk folder holds little more than the video.
+        # Lossless chunks (asked for, or where segments could not be joined by copy, with
+        # a note) give one run's frames exactly, grain and shake included.
+        stripes = os.path.join(self.out, "stripes-in.mp4")
+        support.make_clip(stripes, frames=FRAMES, extra=("-vf", support.STRIPES))
+        vfr = os.path.join(self.out, "vfr-in.mp4")
+        support.make_vfr(vfr, support.STRIPES)
+        grade = ["--look", "clean-grade", "--quiet"]
+        fallback = ("vesko-film: note: the chunks are lossless and encoded once, as with "
+                    "--chunk-codec ffv1: segments copied into .mpg would not keep one run's "
+                    "times\n")
+        cases = [
+            # input, output, look, chunk codec, what vesko-film says
+            (stripes, "out.mp4", grade, [], ""),
+            (stripes, "out.webm", grade + ["--audio", "libopus"], [], ""),
+            (vfr, "vfr.mp4", grade, [], ""),
+            (self.clip, "lossless.mp4", LOOK, ["--chunk-codec", "ffv1"], ""),
+            (self.clip, "lossless.mpg", LOOK + ["--audio", "none"], [], fallback),
+        ]
+        for source, name, look, chunk_codec, said in cases:
+            with self.subTest(output=name, chunk_codec=chunk_codec):
+                one = os.path.join(self.out, "one-" + name)
+                filtered = os.path.join(self.out, "filtered.mkv")
+                for path, options in ((one, []), (filtered, LOSSLESS)):
+                    result = support.film(source, path, *look, *options, "--overwrite")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                output, chunk_bytes, stderr = self.planned(source, name, *look, *chunk_codec)
+                self.assertEqual(stderr, said)
+                self.assertEqual(support.packet_times(output), support.packet_times(one))
+                self.assertEqual(support.packet_times(output, "a"),
+                                 support.packet_times(one, "a"))
+                joined, alone = frames_of(output), frames_of(one)
+                if chunk_codec or said:
+                    self.assertEqual(joined, alone)
+                    continue
+                truth = frames_of(filtered)
+                self.assertEqual(len(joined), len(truth))
+                quality = [(psnr(frame, truth[i]), psnr(alone[i], truth[i]))
+                           for i, frame in enumerate(joined)]
+                for i, (here, there) in enumerate(quality):
+                    self.assertGreater(here, there - 2, f"frame {i}")
+                    for j in (i - 1, i + 1):
+                        if 0 <= j < len(truth):
+                            self.assertGreater(here, psnr(joined[i], truth[j]), f"frame {i}")
+                self.assertGreater(sum(h - t for h, t in quality) / len(quality), -0.5)
+                self.assertLess(chunk_bytes, 1.25 * os.path.getsize(output))
+
+    def planned(self, source, name, *options):
+        """Films `source` into `name` in 3 chunks as a batch scheduler would: planned,
+        rendered one by one, then joined; returns the output, the bytes the chunk folder
+        held before the join, and what the join said."""
+        work = tempfile.mkdtemp(dir=self.out)
+        output = os.path.join(self.out, name)
+        command = [source, output, "--chunks", "3", "--work-dir", work, *options]
+        result = support.film(*command, "--plan")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        worker = result.stdout.splitlines()[1].split("each with: ", 1)[1].rsplit(" N", 1)[0]
+        for number in (1, 2, 3):
+            run = subprocess.run(f"{worker} {number}", shell=True, capture_output=True,
+                                 text=True, env=dict(os.environ, VESKO_GPU=support.FILTER))
+            self.assertEqual(run.returncode, 0, run.stderr)
+        chunk_bytes = folder_size(os.path.join(work, os.path.splitext(name)[0] + ".chunks"))
+        result = support.film(*command)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return output, chunk_bytes, result.stderr
 
     def test_option_errors(self):
         bare = os.path.join(self.out, "bin")
@@ -161,7 +248,7 @@ exec '{support.FILTER}' "$@"
         cases = [
             (["--chunks", "2"], {"PATH": bare}, 1,
              "vesko-film: GNU parallel not found on PATH; --chunks needs it"),
-            (["--jobs", "2"], {}, 2, "--jobs, --hosts, --work-dir and --plan go with --chunks"),
+            (["--jobs", "2"], {}, 2, "--jobs, --hosts, --work-dir, --plan and --chunk-codec go with --chunks"),
             (["--chunks", "0"], {}, 2, "--chunks must be 1 or more"),
             (["--chunks", "2", "--plan"], {}, 2, "--plan needs --work-dir"),
         ]

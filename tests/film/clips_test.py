@@ -13,28 +13,6 @@ from vesko_film import ffmpeg, frames, mkv, probe
 SIZE = 64 * 48 * 4
 
 
-def packet_times(path, kind="v"):
-    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
-                          "packet=pts_time", "-of", "csv=p=0", path],
-                         capture_output=True, text=True, check=True).stdout
-    return sorted(float(t) for t in out.split())
-
-
-def make_vfr(path):
-    """60 frames over 3 s: at 25 per second with pauses of 0.313 and 0.327 s (as a camera
-    that drops frames writes them), times on no grid coarser than milliseconds, with 3 s
-    of sound."""
-    video = path + ".video.mp4"
-    support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
-                   "-vf", "select='not(mod(n\\,40))',"
-                   "setpts='(N*0.04+0.313*gte(N\\,20)+0.327*gte(N\\,40))/TB'",
-                   "-frames:v", "60", "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
-                   "-video_track_timescale", "1000", "-c:v", "libx264", video)
-    support.ffmpeg("-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=3",
-                   "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "aac", path)
-    os.unlink(video)
-
-
 def alpha_of(path):
     """The alpha channel of the first frame of `path` (VP9's read by libvpx)."""
     decoder = ["-c:v", "libvpx-vp9"] if path.endswith(".webm") else []
@@ -49,7 +27,7 @@ class ClipKinds(support.ClipTests):
     def same_timing(self, source, output):
         """Frame for frame the source's times (Matroska keeps milliseconds), and the
         sound as long as the picture."""
-        got, want = packet_times(output), packet_times(source)
+        got, want = support.packet_times(output), support.packet_times(source)
         self.assertEqual(len(got), len(want))
         shift = got[0] - want[0]
         self.assertLessEqual(max(abs(g - w - shift) for g, w in zip(got, want)), 0.0011)
@@ -77,7 +55,7 @@ class ClipKinds(support.ClipTests):
         return {s["codec_type"]: s["codec_name"] for s in support.probe(output)["streams"]}
 
     def test_clip_kinds(self):
-        vfr = self.clip("vfr.mp4", make_vfr)
+        vfr = self.clip("vfr.mp4", support.make_vfr)
         self.plain = self.clip("plain.mp4", lambda p: support.make_clip(p, frames=4, audio=False))
         photo = self.clip("photo.png", lambda p: support.ffmpeg(
             "-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", p))
@@ -211,7 +189,7 @@ class ClipKinds(support.ClipTests):
         rotated = self.clip("rotated.mp4", lambda p: support.ffmpeg(
             "-i", self.clip("plain.mp4", lambda q: support.make_clip(q, frames=4, audio=False)),
             "-c", "copy", "-metadata:s:v:0", "rotate=90", p))
-        for name, path in (("variable frame rate", self.clip("vfr.mp4", make_vfr)),
+        for name, path in (("variable frame rate", self.clip("vfr.mp4", support.make_vfr)),
                            ("uneven MPEG-TS with one key frame",
                             self.clip("uneven.ts", support.make_uneven_ts)),
                            ("rotated", rotated)):
@@ -247,6 +225,9 @@ class ClipKinds(support.ClipTests):
         dropped = "{}'s alpha channel is dropped: {} has none ({})".format
         keeps = ("--codec qtrle, prores_ks or ffv1 in .mov or .mkv, a .webm, .png or .tif "
                  "keep it")
+        in_chunks = ("the chunks are lossless and encoded once, as with --chunk-codec ffv1: "
+                     "libvpx-vp9 keeps alpha beside the frames, which a join by copy would "
+                     "lose")
         cases = [
             # source, output, options, largest alpha difference or the note
             (png, "out.png", [], 0),
@@ -256,6 +237,10 @@ class ClipKinds(support.ClipTests):
             (prores, "out.mov", ["--codec", "prores_ks"], 1),
             (ffv1, "out.mkv", ["--codec", "ffv1"], 1),
             (vp9, "out.webm", [], 3),
+            # In chunks: segments keep what their frames carry; VP9 keeps alpha beside
+            # them, which only lossless chunks encoded once keep.
+            (prores, "out.mov", ["--codec", "prores_ks", "--chunks", "2"], 1),
+            (vp9, "out.webm", ["--chunks", "2"], (3, in_chunks)),
             (qtrle, "out.mp4", [], dropped("alpha-qtrle.mov", "libx264 yuv420p", keeps)),
             (png, "out.jpg", [], dropped("alpha.png", "mjpeg yuvj444p", keeps)),
             (prores, "out.mov", ["--codec", "prores_ks", "--pix-fmt", "yuv422p10le"],
@@ -274,7 +259,8 @@ class ClipKinds(support.ClipTests):
                     self.assertEqual(result.stderr, f"vesko-film: note: {expected}\n")
                     self.assertEqual(set(coverage), {255})
                     continue
-                self.assertEqual(result.stderr, "")
+                expected, said = expected if isinstance(expected, tuple) else (expected, "")
+                self.assertEqual(result.stderr, f"vesko-film: note: {said}\n" if said else "")
                 self.assertLessEqual(support.max_difference(coverage, alpha_of(path)), expected)
 
     def test_every_container_with_its_defaults(self):

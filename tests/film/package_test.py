@@ -108,7 +108,8 @@ class CommandBuilders(unittest.TestCase):
     def test_pixel_formats(self):
         # (--pix-fmt, the output's usual format, the encoder's formats, the encoder,
         # the source: size and alpha) -> (the format written, alpha kept), or the error.
-        # A note says when the source's alpha is dropped.
+        # A note says when the source's alpha is dropped. The source has 8 bits a
+        # component: the frames are 8-bit.
         x264 = ["yuv420p", "yuv422p", "yuv444p", "yuv420p10le"]
         qtrle = ["rgb24", "rgb555be", "argb", "gray"]
         prores = ["yuv422p10le", "yuv444p10le", "yuva444p10le"]
@@ -132,7 +133,7 @@ class CommandBuilders(unittest.TestCase):
         ]
         for (requested, usual, supported, codec, width, height, alpha), expected in cases:
             clip = type("Clip", (), {"width": width, "height": height, "alpha": alpha,
-                                     "name": "in.mov"})
+                                     "name": "in.mov", "depth": 8})
             with self.subTest(requested=requested, codec=codec, size=(width, height),
                               alpha=alpha):
                 if isinstance(expected, str):
@@ -142,7 +143,42 @@ class CommandBuilders(unittest.TestCase):
                 pixels = formats.choose(requested, usual, supported, codec, clip)
                 self.assertEqual((pixels.decode, pixels.encode, pixels.alpha),
                                  ("rgba", *expected))
-                self.assertEqual(pixels.note is not None, alpha and not expected[1])
+                self.assertEqual(bool(pixels.notes), alpha and not expected[1])
+
+    def test_pixel_formats_of_deep_sources(self):
+        # A source of more than 8 bits a component: 16-bit frames, and without --pix-fmt
+        # the deeper twin of the format an 8-bit source gets, as deep as the source where
+        # the encoder has it, else the deepest below; 8 bits with a note where there is
+        # none. (bits, --pix-fmt, usual format, the encoder's formats, alpha) -> (format
+        # written, alpha kept, notes).
+        x264 = ["yuv420p", "yuvj420p", "yuv444p", "yuv420p10le", "yuv444p10le"]
+        x265 = x264 + ["yuv420p12le"]
+        ffv1 = ["yuv420p", "yuva420p", "bgra", "yuv420p10le", "yuv420p16le", "yuva420p10le",
+                "yuva420p16le"]
+        png = ["rgb24", "rgba", "rgb48be", "rgba64be"]
+        vp9 = ["yuv420p", "yuva420p", "yuv420p10le"]
+        depth = ("in.mov has {} bits a component, {} holds 8 (--codec libx264, libx265, "
+                 "prores_ks or ffv1, a .png or .tif keep them)").format
+        cases = [
+            ((10, None, "yuv420p", x264, "libx264", False), ("yuv420p10le", False, [])),
+            ((12, None, "yuv420p", x264, "libx264", False), ("yuv420p10le", False, [])),
+            ((12, None, "yuv420p", x265, "libx265", False), ("yuv420p12le", False, [])),
+            ((10, "yuv420p", "yuv420p", x264, "libx264", False), ("yuv420p", False, [])),
+            ((10, None, "yuv420p", ffv1, "ffv1", True), ("yuva420p10le", True, [])),
+            ((12, None, "yuv420p", ffv1, "ffv1", True), ("yuva420p16le", True, [])),
+            ((16, None, "rgb24", png, "png", True), ("rgba64be", True, [])),
+            ((10, None, "yuvj444p", ["yuvj444p"], "mjpeg", False),
+             ("yuvj444p", False, [depth(10, "mjpeg yuvj444p")])),
+            ((10, None, "yuv420p", vp9, "libvpx-vp9", True),
+             ("yuva420p", True, [depth(10, "libvpx-vp9 yuva420p")])),
+        ]
+        for (bits, requested, usual, supported, codec, alpha), expected in cases:
+            clip = type("Clip", (), {"width": 64, "height": 48, "alpha": alpha,
+                                     "name": "in.mov", "depth": bits})
+            with self.subTest(bits=bits, requested=requested, codec=codec, alpha=alpha):
+                pixels = formats.choose(requested, usual, supported, codec, clip)
+                self.assertEqual((pixels.decode, pixels.encode, pixels.alpha, pixels.notes),
+                                 ("rgba64le", *expected))
 
     def test_encoder_words(self):
         self.assertEqual(ffmpeg.encoder_words("-tune film -metadata 'title=A b'"),
@@ -164,6 +200,7 @@ class CommandBuilders(unittest.TestCase):
 
     def test_frames_travel_in_matroska_with_their_times(self):
         clip = type("Clip", (), {"path": "in.mp4", "matrix": "bt601", "range": "tv",
+                                 "primaries": "", "transfer": "",
                                  "format_name": "mov", "alpha": False, "codec": "h264",
                                  "format_start": 1.4})
         plain = ffmpeg.decode_command("ffmpeg", clip)

@@ -27,6 +27,10 @@ def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
+# A filter that draws stripes which move far from each frame to the next.
+STRIPES = "geq=lum='mod(X*8+N*29\\,256)':cb='mod(Y*5+N*11\\,256)':cr=128"
+
+
 def make_clip(path, size="64x48", frames=24, rate=24, audio=True, pix_fmt="yuv420p", extra=()):
     """A moving test pattern with a 440 Hz tone, H.264 + AAC."""
     seconds = frames / rate
@@ -38,6 +42,31 @@ def make_clip(path, size="64x48", frames=24, rate=24, audio=True, pix_fmt="yuv42
     if audio:
         args += ["-c:a", "aac"]
     ffmpeg(*args, *extra, path)
+
+
+def packet_times(path, kind="v"):
+    """The times of the packets of the streams of `kind` (v, a) in `path`, in order of
+    time (a packet without one, as MPEG-PS has, left out)."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
+                          "packet=pts_time", "-of", "csv=p=0", path],
+                         capture_output=True, text=True, check=True).stdout
+    return sorted(float(t.split(",")[0]) for t in out.split() if not t.startswith("N/A"))
+
+
+def make_vfr(path, drawn=None):
+    """60 frames over 3 s: at 25 per second with pauses of 0.313 and 0.327 s (as a camera
+    that drops frames writes them), times on no grid coarser than milliseconds, with 3 s
+    of sound; the picture a test pattern, or drawn by the filter `drawn`."""
+    video = path + ".video.mp4"
+    filters = ["select='not(mod(n\\,40))'",
+               "setpts='(N*0.04+0.313*gte(N\\,20)+0.327*gte(N\\,40))/TB'"]
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1000",
+           "-vf", ",".join(filters + ([drawn] if drawn else [])),
+           "-frames:v", "60", "-fps_mode", "passthrough", "-enc_time_base", "1/1000",
+           "-video_track_timescale", "1000", "-c:v", "libx264", video)
+    ffmpeg("-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=3",
+           "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "aac", path)
+    os.unlink(video)
 
 
 def make_uneven_ts(path, frames=40):

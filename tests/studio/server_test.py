@@ -208,6 +208,34 @@ class StudioServer(unittest.TestCase):
         finally:
             studio.kill()
 
+    def test_a_10_bit_hlg_clip_is_shown_in_8_bits_and_filmed_in_10(self):
+        # The page's frames are 8-bit RGBA, tone-mapped as the film is; the init message
+        # shown for a host, and the film, keep the 10 bits.
+        clip = os.path.join(self.outside, "hlg.mp4")
+        support.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=32x16:rate=6", "-frames:v", "3",
+                       "-vf", "format=gbrp,zscale=pin=709:tin=709:min=gbr:rin=full:npl=203:p=2020"
+                       ":t=arib-std-b67:m=2020_ncl:r=limited,format=yuv420p10le",
+                       "-c:v", "libx265", "-x265-params", "log-level=error",
+                       "-color_primaries", "bt2020", "-color_trc", "arib-std-b67",
+                       "-colorspace", "bt2020nc", clip)
+        studio = Served(clip, env=self.env)
+        try:
+            status, original = studio.get("/api/frame?index=1")
+            self.assertEqual((status, len(original)), (200, 32 * 16 * 4))
+            status, pixels = studio.post("/api/preview", {"index": 1, "params": {}})
+            self.assertEqual((status, len(pixels)), (200, 32 * 16 * 4))
+            status, answer = studio.answer("/api/init", {"params": {}})
+            self.assertEqual(json.loads(answer["init"])["pixel-format"], "rgba64le")
+            self.assertEqual(studio.answer("/api/film", {"name": "hlg-film.mp4"})[0], 200)
+            _, events = studio.get("/api/film/events")
+            self.assertEqual(json.loads(events.decode().split("data: ")[-1])["state"], "finished")
+            video = support.stream(support.probe(os.path.join(self.outside, "hlg-film.mp4")),
+                                   "video")
+            self.assertEqual((video["pix_fmt"], video["color_transfer"]),
+                             ("yuv420p10le", "bt709"))
+        finally:
+            studio.kill()
+
     def test_a_studio_started_in_the_background_reads_hald_images(self):
         # ffmpeg reading a Hald image takes keys from a terminal unless told not to: in a
         # background job that stops it, and the studio waiting for it.

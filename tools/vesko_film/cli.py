@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 from .children import end_progress_line, kill_all
+from .batch import write_scripts
 from .chunks import render_chunk, worker_command
 from .errors import FilmError, Interrupted
 from .film import film, plan_chunks, preview, write_init_file
@@ -38,6 +39,10 @@ def parser():
                            "--set grain-iso=800 --set no-bloom=true --set fade-color=warm")
     look.add_argument("--lut", metavar="FILE",
                       help="a 3D LUT: a .cube file or a Hald CLUT image (.png, .tif)")
+    look.add_argument("--keep-colours", action="store_true",
+                      help="film a BT.2020, P3, PQ or HLG source as coded (the look then works "
+                           "on its coded values), not converted to BT.709 SDR, and tag the "
+                           "output as the source is")
     look.add_argument("--looks", action="store_true", help="list the named looks and exit")
     part = p.add_argument_group("what to film")
     part.add_argument("--start", metavar="TIME", help="start here: seconds or [HH:]MM:SS[.ms]")
@@ -67,10 +72,14 @@ def parser():
     run.add_argument("--allow-short", action="store_true",
                      help="film a file that holds fewer frames than its header says (one cut "
                           "short) with a note, rather than fail")
-    many = p.add_argument_group("in chunks, on several processes or machines (GNU parallel)")
+    many = p.add_argument_group("in chunks, on several processes or machines (GNU parallel, "
+                                "Slurm)")
     many.add_argument("--chunks", type=int, metavar="N",
-                      help="split the frames into N chunks, filtered by one process each "
-                           "and joined losslessly before the one encode")
+                      help="split the frames into N chunks, each filtered and encoded by one "
+                           "process, then joined by stream copy")
+    many.add_argument("--chunk-codec", choices=["ffv1"],
+                      help="ffv1: chunks kept lossless, joined and encoded once (frames "
+                           "exactly those of one run)")
     many.add_argument("--jobs", type=int, metavar="J",
                       help="chunks at once on each machine (default: one per processor core)")
     many.add_argument("--hosts", metavar="HOSTS",
@@ -81,10 +90,10 @@ def parser():
                       help="where the chunks go (default: beside OUTPUT); kept there after a "
                            "failure, and finished chunks are reused by the next run")
     many.add_argument("--plan", action="store_true",
-                      help="with --work-dir: write the chunk job, print the command of each "
-                           "chunk (for a batch scheduler) and exit; the same command without "
-                           "--plan then joins the chunks")
-    p.add_argument("--render-chunk", nargs=2, metavar=("JOB", "N"), help=argparse.SUPPRESS)
+                      help="with --work-dir: write the chunk job and a Slurm job array for it, "
+                           "print the command of each chunk (for a batch scheduler) and exit; "
+                           "the same command without --plan then joins the chunks")
+    p.add_argument("--render-chunk", nargs="+", metavar="JOB [N]", help=argparse.SUPPRESS)
     return p
 
 
@@ -112,7 +121,10 @@ def run(argv, here):
     args = p.parse_args(argv) if "--" in argv else p.parse_intermixed_args(argv)
     programs = Programs(here)
     if args.render_chunk:
-        render_chunk(args.render_chunk[0], int(args.render_chunk[1]), here)
+        if len(args.render_chunk) > 2:
+            p.error("--render-chunk takes JOB and, unless a job array gives it, N")
+        job, *number = args.render_chunk
+        render_chunk(job, number[0] if number else None, here)
         return 0
     if args.looks:
         show_looks(programs)
@@ -124,7 +136,7 @@ def run(argv, here):
         write_init_file(args, programs)
         return 0
     if args.plan:
-        show_plan(*plan_chunks(args, programs), here)
+        show_plan(*plan_chunks(args, programs), [a for a in argv if a != "--plan"], here)
         return 0
     option, path = ("--preview", args.preview) if args.preview else ("OUTPUT", args.output)
     check_output(path, args.overwrite, args.input, option)
@@ -148,8 +160,9 @@ def check_options(p, args):
     for option in ("frames", "chunks", "jobs"):
         if getattr(args, option) is not None and getattr(args, option) < 1:
             p.error(f"--{option} must be 1 or more")
-    if (args.jobs or args.hosts or args.work_dir or args.plan) and not args.chunks:
-        p.error("--jobs, --hosts, --work-dir and --plan go with --chunks")
+    if (args.jobs or args.hosts or args.work_dir or args.plan or args.chunk_codec) \
+            and not args.chunks:
+        p.error("--jobs, --hosts, --work-dir, --plan and --chunk-codec go with --chunks")
     if args.plan and not args.work_dir:
         p.error("--plan needs --work-dir, a folder that the machines running the chunks share")
     if args.chunks and not args.output:
@@ -173,13 +186,20 @@ def show_looks(programs):
             print(f"{'':<20} {' '.join(words)}")
 
 
-def show_plan(job_path, todo, here):
+def show_plan(job_path, todo, join_argv, here):
+    """Prints the chunks to render, the command of each, and the Slurm job array and join
+    step written beside the job."""
     command = shlex.join(worker_command(here, job_path))
+    array, join = write_scripts(job_path, todo, worker_command(here, job_path),
+                                [os.path.join(here, "vesko-film")] + join_argv)
     if todo:
         print(f"chunks to render: {' '.join(map(str, todo))}")
         print(f"each with: {command} N")
+        print(f"on Slurm: jid=$(sbatch --parsable {shlex.quote(array)}) && "
+              f"sbatch --dependency=afterok:$jid {shlex.quote(join)}")
     else:
         print("every chunk is rendered")
+        print(f"on Slurm: sbatch {shlex.quote(join)}")
     print("then the same command without --plan joins them into OUTPUT")
 
 

@@ -5,22 +5,36 @@ import os
 import shlex
 from dataclasses import dataclass, field
 
+from . import colour
+from .colour import SCALE_FLAGS
 from .containers import IMAGE_QUALITY, MATROSKA, codec_of, container, extension, image
 from .errors import FilmError
 from .formats import decoder_options, is_rgb
-
-SCALE_FLAGS = "bicubic+accurate_rnd+full_chroma_int"
 CRF_CODECS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "libaom-av1", "libsvtav1"}
 # The quality of encoders without CRF, unless --crf is given.
 QUALITY = {"mpeg2video": ["-q:v:0", "2"], "mpeg1video": ["-q:v:0", "2"],
            "mpeg4": ["-q:v:0", "2"], "libtheora": ["-q:v:0", "8"]}
 
 
-def chunk_codec(alpha):
-    """The chunks' lossless form: FFV1 keeps the filter's 8-bit RGB (and the source's
-    alpha) exactly, Matroska the time stamps as they came."""
-    return ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt",
-            "bgra" if alpha else "bgr0"]
+def chunk_codec(alpha, pixel_format="rgba"):
+    """The chunks' lossless form: FFV1 keeps the filter's 8-bit or 16-bit RGB (and the
+    source's alpha) exactly, Matroska the time stamps as they came."""
+    deep = pixel_format == "rgba64le"
+    kept = ("rgba64le" if alpha else "rgb48le") if deep else ("bgra" if alpha else "bgr0")
+    return ["-copyts", "-enc_time_base", "-1", "-c:v", "ffv1", "-pix_fmt", kept]
+
+
+def without_filters(words):
+    """--encoder-args less its video filters, for a join that copies the video."""
+    kept, skip = [], False
+    for word in words:
+        if skip:
+            skip = False
+        elif word in ("-vf", "-filter_complex") or word.startswith("-filter:v"):
+            skip = True
+        else:
+            kept.append(word)
+    return kept
 
 
 def image_options(path, pix_fmt):
@@ -55,12 +69,21 @@ def video_codec(requested, output):
     return requested or container(output).video
 
 
-# The frames between the programs: raw RGBA in Matroska, which keeps each frame's time
-# (to the millisecond) where bare frames would be given a constant rate. Their times are
-# the input file's own (-copyts), so that every piece of a film, chunks included, and the
-# input's sound and subtitles are on one time line.
-FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
-                 "-enc_time_base", "-1", "-write_crc32", "0", "-f", "matroska", "pipe:1"]
+def frames_output(pixel_format="rgba"):
+    """The frames between the programs: raw RGBA (rgba or rgba64le) in Matroska, which
+    keeps each frame's time (to the millisecond) where bare frames would be given a
+    constant rate. Their times are the input file's own (-copyts), so that every piece
+    of a film, chunks included, and the input's sound and subtitles are on one time
+    line. ffmpeg's Matroska muxer writes 16-bit raw frames only in VFW mode, which its
+    demuxer does not read back: mkv.pieces relabels that track on the way."""
+    vfw = ["-allow_raw_vfw", "1"] if pixel_format == "rgba64le" else []
+    return (["-c:v", "rawvideo", "-pix_fmt", pixel_format, "-fps_mode", "passthrough",
+             "-enc_time_base", "-1", "-write_crc32", "0"] + vfw + ["-f", "matroska", "pipe:1"])
+
+
+FRAMES_OUTPUT = frames_output()
+
+
 FRAMES_INPUT = ["-f", "matroska", "-i", "pipe:0"]
 # Bare frames, one after the other, each written as soon as it is decoded.
 BARE_FRAMES_OUTPUT = ["-c:v", "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "passthrough",
@@ -75,12 +98,13 @@ def input_options(clip):
 
 
 def decode_command(ffmpeg, clip, start=0.0, frames=None, from_the_top=False, size=None,
-                   output=FRAMES_OUTPUT):
-    """The clip's frames from `start` seconds on (at most `frames`), upright, as raw RGBA
-    in Matroska on standard output (or as `output` says), with the file's own times. With
-    `from_the_top` it decodes from the start of the file up to `start` rather than
-    seeking there, for a stream where a seek lands on no frame. With `size` (width,
-    height) the frames are scaled to it."""
+                   output=None, pixel_format="rgba", colours=None):
+    """The clip's frames from `start` seconds on (at most `frames`), upright, as raw
+    `pixel_format` in Matroska on standard output (or as `output` says), with the file's
+    own times, in the colours of the working space (`colours`, a colour.Colour, else the
+    clip's with no option). With `from_the_top` it decodes from the start of the file
+    up to `start` rather than seeking there, for a stream where a seek lands on no
+    frame. With `size` (width, height) the frames are scaled to it."""
     command = [ffmpeg, "-nostdin", "-v", "error", "-copyts"]
     if start > 0 and not from_the_top:
         command += ["-ss", f"{start:.6f}"]
@@ -91,20 +115,21 @@ def decode_command(ffmpeg, clip, start=0.0, frames=None, from_the_top=False, siz
     if start > 0 and from_the_top:
         # On the file's own time line; an output -ss would also move the times.
         filters.append(f"trim=start={clip.format_start + start:.6f}")
-    scale = "scale=" + (f"{size[0]}:{size[1]}:" if size else "")
-    filters.append(f"{scale}in_color_matrix={clip.matrix}:in_range={clip.range}"
-                   f":flags={SCALE_FLAGS},format=rgba")
-    return command + ["-vf", ",".join(filters)] + output
+    filters.append((colours or colour.of(clip)).decode_filters(pixel_format, size))
+    return command + ["-vf", ",".join(filters)] + (output or frames_output(pixel_format))
 
 
-def encode_video_options(encoding, sar, variable_rate=False):
+def encode_video_options(encoding, sar, variable_rate=False, colours=None):
     """The output options of the video stream (the first of the output): colour
     conversion, codec, tags; `sar` is the clip's sample aspect ratio, or None for square
-    pixels. A constant rate is encoded on its own time grid; a variable one on the time
-    stamps' own (milliseconds)."""
+    pixels; `colours` (a colour.Colour) what the frames hold, None for BT.709. A constant
+    rate is encoded on its own time grid; a variable one on the time stamps' own
+    (milliseconds)."""
     rgb = is_rgb(encoding.pix_fmt)
-    # RGB output takes the filter's RGB as it is; YUV output is BT.709, limited range.
-    filters = [] if rgb else [f"scale=out_color_matrix=bt709:out_range=tv:flags={SCALE_FLAGS}"]
+    matrix, tags = colour.encode_tags(colours, rgb)
+    # RGB output takes the filter's RGB as it is; YUV output is limited range, in the
+    # matrix of the colours (BT.709 unless kept as the source's).
+    filters = [] if rgb else [f"scale=out_color_matrix={matrix}:out_range=tv:flags={SCALE_FLAGS}"]
     filters.append(f"format={encoding.pix_fmt}")
     if sar is not None:
         filters.append(f"setsar={sar.numerator}/{sar.denominator}")
@@ -115,10 +140,8 @@ def encode_video_options(encoding, sar, variable_rate=False):
         options += QUALITY.get(encoding.codec, [])
     if encoding.preset:
         options += ["-preset:v:0", encoding.preset]
-    # The tags say what the pixels are: RGB (the "GBR" matrix, full range) or BT.709 YUV.
-    options += ["-colorspace:v:0", "rgb" if rgb else "bt709", "-color_primaries:v:0", "bt709",
-                "-color_trc:v:0", "bt709", "-color_range:v:0", "pc" if rgb else "tv",
-                "-fps_mode:v:0", "passthrough"]
+    # The tags say what the pixels are: RGB (the "GBR" matrix, full range) or YUV.
+    options += tags + ["-fps_mode:v:0", "passthrough"]
     if variable_rate:
         options += ["-enc_time_base:v:0", "-1"]
     return options + encoding.extra
@@ -158,14 +181,31 @@ class Cut:
     def trims(self):
         return self.start > 0 or self.end is not None
 
+    def output_time(self, clip, index):
+        """The time frame `index` has in the output: on the frame grid of a constant
+        rate, or the millisecond of a variable one's frame, from the origin."""
+        time = clip.format_start + clip.time_of(index)
+        if clip.variable_rate:
+            return round(round(time * 1000) / 1000 - self.origin, 3)
+        return float(round((time - self.origin) * clip.rate) / clip.rate)
+
+    @property
+    def shift(self):
+        """How far every input of the encoder is moved (it runs with -copyts: each input
+        on its file's own time line). Without --start by minus the origin: an output -ss
+        would also drop the sound's priming packets before the file's start. ffmpeg
+        moves a transport stream's start to that of its first stream in use when the
+        input's offset is exactly minus its start: 1 microsecond more keeps it off."""
+        return (0.0 if self.start > 0 else -self.origin) + 1e-6
+
     def input_options(self):
-        """Options before every input of the encoder (which runs with -copyts: each
-        input on its file's own time line). Without --start the inputs are moved: an
-        output -ss would also drop the sound's priming packets before the file's start.
-        ffmpeg moves a transport stream's start to that of its first stream in use when
-        the input's offset is exactly minus its start: 1 microsecond more keeps it off."""
-        shift = (0.0 if self.start > 0 else -self.origin) + 1e-6
-        return ["-itsoffset", f"{shift:.6f}"]
+        """Options before every input of the encoder."""
+        return ["-itsoffset", f"{self.shift:.6f}"]
+
+    def placed(self, sources):
+        """The input options of `sources` (Source) for the encoder."""
+        return [word for source in sources
+                for word in self.input_options() + source.options + ["-i", source.path]]
 
     def output_options(self):
         """Options of the output that drop what lies outside the cut: with --start an
@@ -175,6 +215,30 @@ class Cut:
         if self.end is not None:
             options += ["-t" if self.start > 0 else "-to", f"{self.end - self.origin:.6f}"]
         return options
+
+    # A join of segments copies the video, and ffmpeg drops the first packets of a
+    # copied stream with B-frames before an output -ss (it counts them from their
+    # decoding times). So the join runs without -copyts, where ffmpeg moves each input
+    # to 0 from its own start, and -itsoffset moves each to the output's times; the
+    # sound is cut by its input's -ss, and only the end by an output option.
+    def joined(self, sources):
+        """The input options of `sources` (Source) for a join of segments."""
+        return [word for source in sources
+                for word in ["-itsoffset", f"{source.start - self.origin + 1e-6:.6f}"]
+                + source.options + ["-i", source.path]]
+
+    def joined_output_options(self):
+        return [] if self.end is None else ["-t", f"{self.end - self.origin:.6f}"]
+
+
+@dataclass
+class Source:
+    """An input of the encoder besides the frames: its path, the options before it (a
+    seek, its decoder), and where ffmpeg counts its times from when it moves it to 0:
+    its file's start, or where it seeks to (0 for a subtitle file, which has none)."""
+    path: str
+    options: list
+    start: float = 0.0
 
 
 # Text subtitles, which convert into one another, and their encoders.
@@ -186,17 +250,18 @@ CUT_AS = {"ass": "ass", "ssa": "ass", "webvtt": "vtt"}
 
 
 def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_folder=None):
-    """(input options, output options, notes, subtitles to cut) that bring the audio,
+    """(sources, output options, notes, subtitles to cut) that bring the audio,
     subtitles, cover art and metadata of the input clip, as input 1 of the encoder, cut
-    to `cut`. A stream the output's container holds is copied; another is converted to
-    the container's usual codec, with a note. `audio` is "auto", "copy", "none" or an
-    encoder's name. Text subtitles that `cut` trims come from files in `cut_folder`,
-    inputs 2 on: "subtitles to cut" lists (stream number, file) for each."""
+    to `cut` (but for the cut's own output options). A stream the output's container
+    holds is copied; another is converted to the container's usual codec, with a note.
+    `audio` is "auto", "copy", "none" or an encoder's name. Text subtitles that `cut`
+    trims come from files in `cut_folder`, inputs 2 on: "subtitles to cut" lists
+    (stream number, Source) for each."""
     box = container(output)
     ext = extension(output) or ".mkv"
     notes, to_cut = [], []
-    inputs = cut.input_options() + (["-ss", f"{cut.start:.6f}"] if cut.start > 0 else [])
-    inputs += input_options(clip) + ["-i", clip.path]
+    seek = ["-ss", f"{cut.start:.6f}"] if cut.start > 0 else []
+    sources = [Source(clip.path, seek + input_options(clip), clip.format_start + cut.start)]
     maps = ["-map_metadata", "1", "-map_metadata:s:v:0", "1:s:v:0"]
     if clip.covers and box.cover and not cut.start:
         maps += ["-map", f"1:v:{clip.covers[0]}", "-c:v:1", "copy",
@@ -243,20 +308,20 @@ def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_
                             "write a .mkv, or pass --no-subtitles")
         if text and cut.trims:
             path = os.path.join(cut_folder, f"subtitles-{i}.{CUT_AS.get(codec, 'srt')}")
-            to_cut.append((i, path))
-            inputs += cut.input_options() + ["-i", path]
-            maps += ["-map", f"{1 + len(to_cut)}:s:0"]
+            to_cut.append((i, Source(path, [])))
+            sources.append(to_cut[-1][1])
+            maps += ["-map", f"{len(sources)}:s:0"]
         else:
             maps += ["-map", f"1:s:{i}"]
             if cut.trims and not text:
                 notes.append(f"{codec} subtitles are pictures, kept whole: one already on "
                              "screen at --start is left out")
         maps += [f"-map_metadata:s:s:{i}", f"1:s:s:{i}", f"-c:s:{i}", encoder]
-    return inputs, maps + cut.output_options(), notes, to_cut
+    return sources, maps, notes, to_cut
 
 
-def join_commands(ffmpeg, files):
+def join_commands(ffmpeg, files, pixel_format="rgba"):
     """For each chunk file in order, a command giving its frames with their time stamps
-    as raw RGBA in Matroska on standard output."""
+    as raw `pixel_format` in Matroska on standard output."""
     return [[ffmpeg, "-nostdin", "-v", "error", "-copyts", "-i", path, "-map", "0:v:0"]
-            + FRAMES_OUTPUT for path in files]
+            + frames_output(pixel_format) for path in files]

@@ -3,16 +3,17 @@ preview still, or the init message a host would use."""
 import os
 import subprocess
 import sys
+from dataclasses import dataclass
 
 import vesko_lut
 
-from . import chunks, formats, subtitles
+from . import chunks, colour, formats, subtitles
 from .children import Children, Progress
 from .containers import check_rate, container, image, output_kind
 from .errors import FilmError, first_line
-from .ffmpeg import (FRAMES_INPUT, SCALE_FLAGS, Cut, Encoding, decode_command,
+from .ffmpeg import (FRAMES_INPUT, SCALE_FLAGS, Cut, Encoding, chunk_codec, decode_command,
                      encode_video_options, encoder_words, image_options, join_commands,
-                     source_streams_options, video_codec)
+                     source_streams_options, video_codec, without_filters)
 from .looks import settings
 from .output import atomic_output, in_place, write_json
 from .pipeline import encoded_frames, filter_frames, finish_encoder
@@ -25,6 +26,9 @@ def init_message(args, clip, programs, first=0):
     are those that a film of the whole clip has there."""
     params, look = settings(args.look, args.set, programs)
     message = {"width": clip.width, "height": clip.height, "params": params}
+    frames = formats.frames_format(clip)
+    if frames != "rgba":  # the key only where it is not the default, as a host writes it
+        message["pixel-format"] = frames
     message.update(lut_keys(args, look, programs))
     if first > 0:
         message["first-frame"] = first + 1
@@ -119,17 +123,33 @@ def whole_or_noted(args, clip):
     return short
 
 
-def film(args, programs, work):
-    """Films INPUT into OUTPUT: decode | filter | encode, or the chunks joined | encode."""
-    ffmpeg = programs.ffmpeg
+@dataclass
+class Part:
+    """What one film of INPUT into OUTPUT is made of, decided before any work."""
+    clip: object
+    start: float       # --start, seconds
+    first: int         # the first frame filmed, from 0
+    total: int         # the frames filmed (None: all the rest, not known)
+    cut: Cut
+    image: bool        # OUTPUT is an image
+    codec: str
+    pixels: formats.Pixels
+    colours: colour.Colour  # what decoding does to the source's colours
+    encoding: Encoding
+    message: dict      # the filter's init message
+    notes: list
+
+
+def plan_part(args, programs, frame_times=False):
+    """The Part of a film, or refuses it in one line; `frame_times` reads the time of
+    every frame (for chunks)."""
     # The time of every frame finds the first frame after --start exactly, however the
     # frames are spaced, for its grain and shake; and where a variable-rate part ends.
     clip = probe(programs.ffprobe, args.input,
-                 frame_times=args.chunks is not None or args.start is not None)
+                 frame_times=frame_times or args.start is not None)
     if clip.variable_rate and args.frames and clip.times is None:
         read_frame_times(programs.ffprobe, clip)
     start, first, total = film_range(args, clip)
-    short = whole_or_noted(args, clip)
     image_output = output_kind(args.output, "OUTPUT", in_place(args.output)) == "image"
     if image_output and total not in (1, None):  # None: a still, whose frame count is not said
         raise FilmError(f"OUTPUT {args.output} is an image, which holds one frame: add "
@@ -137,64 +157,121 @@ def film(args, programs, work):
     if not image_output:
         check_rate(args.output, clip.rate)
     codec, pixels = pixels_of(args, programs, clip, args.output, image_output)
-    message = init_message(args, clip, programs, first)
-    notes = [pixels.note] if pixels.note else []
+    encoding = Encoding(codec, pixels.encode, args.crf, args.preset,
+                        encoder_words(args.encoder_args))
+    colours = colour.of(clip, args.keep_colours)
+    notes = pixels.notes + colours.notes(clip.name)
     if clip.interlaced:
         notes.append(f"{args.input} is interlaced; it is filmed frame by frame as progressive")
-    cut = film_cut(args, clip, start, first, total)
-    to_cut = []
-    if image_output:  # the picture alone: no sound, no subtitles
-        inputs, output_options = [], image_options(args.output, pixels.encode)
+    return Part(clip, start, first, total, film_cut(args, clip, start, first, total),
+                image_output, codec, pixels, colours, encoding, init_message(args, clip, programs, first),
+                notes)
+
+
+def video_options(part):
+    return encode_video_options(part.encoding, part.clip.sar, part.clip.variable_rate,
+                                part.colours)
+
+
+def chunk_encoder(args, part):
+    """How each chunk is written (the options of its encoder after its input, its
+    extension): a segment with OUTPUT's encoder and options, in NUT, which keeps the
+    encoder's own time base (Matroska's milliseconds would round twice), or losslessly,
+    with --chunk-codec ffv1 or where segments could not be joined by stream copy (said
+    in a note)."""
+    alpha = part.pixels.alpha and not part.image
+    segments = not part.image and args.chunk_codec is None
+    why = segments and chunks.not_joined(part.codec, args.output, alpha)
+    if why:
+        part.notes.append("the chunks are lossless and encoded once, as with --chunk-codec "
+                          f"ffv1: {why}")
+        segments = False
+    encoder = {"segments": segments, "alpha": alpha}
+    if not segments:
+        return dict(encoder, after=chunk_codec(encoder["alpha"], part.pixels.decode),
+                    ext=".mkv")
+    return dict(encoder, after=["-map", "0:v:0"] + video_options(part), ext=".nut")
+
+
+def film(args, programs, work):
+    """Films INPUT into OUTPUT: decode | filter | encode in one run, or in chunks: the
+    segments joined by stream copy, or the lossless chunks joined | encode."""
+    part = plan_part(args, programs, frame_times=args.chunks is not None)
+    clip, cut = part.clip, part.cut
+    short = whole_or_noted(args, clip)
+    encoder = chunk_encoder(args, part) if args.chunks else None
+    sources, to_cut = [], []
+    if part.image:  # the picture alone: no sound, no subtitles
+        streams = image_options(args.output, part.pixels.encode)
     else:
-        encoding = Encoding(codec, pixels.encode, args.crf, args.preset,
-                            encoder_words(args.encoder_args))
-        inputs, maps, more, to_cut = source_streams_options(
+        sources, maps, more, to_cut = source_streams_options(
             clip, args.output, cut, args.audio, not args.no_subtitles, work)
-        notes += more
-        output_options = (maps + timecode_options(clip, first)
-                          + encode_video_options(encoding, clip.sar, clip.variable_rate)
-                          + list(container(args.output).muxer))
-    for text in notes:
+        part.notes.extend(more)
+        streams = maps + timecode_options(clip, part.first) + list(container(args.output).muxer)
+    for text in part.notes:
         note(text)
-    for number, path in to_cut:
-        subtitles.write_cut(ffmpeg, clip, number, path, cut.origin, cut.end)
-    progress = Progress(total, sys.stderr.isatty() and not args.quiet)
+    for number, source in to_cut:
+        subtitles.write_cut(programs.ffmpeg, clip, number, source.path, cut.origin, cut.end)
+    progress = Progress(part.total, sys.stderr.isatty() and not args.quiet)
     counted = os.path.join(work, "encoded.txt")
+    head = [programs.ffmpeg, "-nostdin", "-v", "error", "-progress", counted]
     with atomic_output(args.output, args.overwrite) as target, \
             chunks.chunk_folder(args) as chunk_dir, Children() as children:
-        # Every input keeps its file's times (-copyts); the cut moves them to 0.
-        encoder = ([ffmpeg, "-nostdin", "-v", "error", "-copyts", "-progress", counted]
-                   + cut.input_options() + FRAMES_INPUT + inputs + ["-map", "0:v:0"]
-                   + output_options + ["-y", target])
+        job_path = files = None
         if chunk_dir:
-            # Every chunk is filtered first; only then does the encoder start.
-            files = chunks.render_chunks(args, programs, clip, pixels, message, first, total,
-                                         chunk_dir, progress)
-            decoders, filter_cmd = join_commands(ffmpeg, files), None
-            progress = Progress(total, progress.enabled, "joining")
+            # Every chunk is rendered first; only then are they joined.
+            job_path, files = chunks.render_chunks(args, programs, part, encoder, chunk_dir,
+                                                   progress)
+        if chunk_dir and encoder["segments"]:
+            segments, done = chunks.segments_input(job_path)
+            join = (head + segments + cut.joined(sources) + ["-map", "0:v:0", "-c:v:0", "copy"]
+                    + streams + cut.joined_output_options()
+                    + without_filters(part.encoding.extra) + ["-y", target])
+            finish_encoder(children, children.start("encode", join, stdin=subprocess.DEVNULL),
+                           "joining the segments")
         else:
-            init_path = os.path.join(work, "init.json")
-            write_json(init_path, message)
-            decoders = [decode_command(ffmpeg, clip, start, args.frames, from_the_top=not
-                                       fast_seek_lands(programs.ffprobe, clip, start))]
-            filter_cmd = [programs.filter, init_path]
-        # Standard output is the encoder's own, for OUTPUT "-".
-        enc = children.start("encode", encoder, stdin=subprocess.PIPE)
-        done = filter_frames(children, clip.frame_size, decoders, filter_cmd, enc, progress,
-                             pixels.alpha and filter_cmd is not None)
-        if done == 0:
-            raise FilmError(f"{args.input}: no frame was decoded")
-        short = short or short_of_promise(args, clip, first, done)
-        if short and not args.allow_short:
-            raise FilmError(f"{short}; the file may be cut short (--allow-short films what "
-                            "there is)")
-        finish_encoder(children, enc)
+            # Every input keeps its file's times (-copyts); the cut moves them to 0.
+            video = [] if part.image else video_options(part)
+            done = encode_frames(args, programs, part, files, work, children,
+                                 head + ["-copyts"] + cut.input_options() + FRAMES_INPUT
+                                 + cut.placed(sources) + ["-map", "0:v:0"] + streams
+                                 + (cut.output_options() if not part.image else []) + video
+                                 + ["-y", target], progress)
+            short = short or short_of_promise(args, clip, part.first, done)
+            if short and not args.allow_short:
+                raise FilmError(f"{short}; the file may be cut short (--allow-short films "
+                                "what there is)")
         written = encoded_frames(counted)
         if written != done:
             raise FilmError(f"the encoder wrote {written} frames of {done}; nothing written")
     progress.update(done, final=True)
     if short:
         note(short)
+
+
+def encode_frames(args, programs, part, chunk_files, work, children, encoder, progress):
+    """Encodes the frames: of the lossless chunks `chunk_files`, as they are, or decoded
+    from INPUT and filtered. Returns their number."""
+    if chunk_files:
+        decoders = join_commands(programs.ffmpeg, chunk_files, part.pixels.decode)
+        filter_cmd = None
+        progress = Progress(part.total, progress.enabled, "joining")
+    else:
+        init_path = os.path.join(work, "init.json")
+        write_json(init_path, part.message)
+        decoders = [decode_command(programs.ffmpeg, part.clip, part.start, args.frames,
+                                   from_the_top=not fast_seek_lands(programs.ffprobe, part.clip,
+                                                                    part.start),
+                                   pixel_format=part.pixels.decode, colours=part.colours)]
+        filter_cmd = [programs.filter, init_path]
+    # Standard output is the encoder's own, for OUTPUT "-".
+    enc = children.start("encode", encoder, stdin=subprocess.PIPE)
+    done = filter_frames(children, part.clip.frame_size, decoders, filter_cmd, enc, progress,
+                         part.pixels.alpha and filter_cmd is not None, part.pixels.decode)
+    if done == 0:
+        raise FilmError(f"{args.input}: no frame was decoded")
+    finish_encoder(children, enc)
+    return done
 
 
 def short_of_promise(args, clip, first, done):
@@ -213,12 +290,11 @@ def short_of_promise(args, clip, first, done):
 def plan_chunks(args, programs):
     """--plan: writes the chunk job into --work-dir and returns (the job file, the
     numbers of the chunks still to render)."""
-    clip = probe(programs.ffprobe, args.input, frame_times=True)
-    _, first, total = film_range(args, clip)
-    _, pixels = pixels_of(args, programs, clip, args.output, False)
-    message = init_message(args, clip, programs, first)
-    folder = chunks.work_dir_folder(args)
-    return chunks.write_job(args, clip, pixels, message, first, total, folder)
+    part = plan_part(args, programs, frame_times=True)
+    encoder = chunk_encoder(args, part)
+    for text in part.notes:
+        note(text)
+    return chunks.write_job(args, part, encoder, chunks.work_dir_folder(args))
 
 
 def preview(args, programs, work):
@@ -227,17 +303,18 @@ def preview(args, programs, work):
     ffmpeg = programs.ffmpeg
     clip = probe(programs.ffprobe, args.input, frame_times=args.start is not None)
     _, pixels = pixels_of(args, programs, clip, args.preview, True)
-    for text in [pixels.note] if pixels.note else []:
+    colours = colour.of(clip, args.keep_colours)
+    for text in pixels.notes + colours.notes(clip.name):
         note(text)
     middle = (clip.frames or 1) // 2
     index = clip.first_index(parse_time(args.start)) if args.start else middle
-    frames, original = decode_one(args, programs, clip, index, pixels.alpha, work)
+    frames, original = decode_one(args, programs, clip, index, pixels, colours, work)
     if not frames and not args.start and index > 0:
         # A frame count guessed from a duration (longer sound) can overshoot the frames.
-        frames, original = decode_one(args, programs, clip, 0, pixels.alpha, work)
+        frames, original = decode_one(args, programs, clip, 0, pixels, colours, work)
     if not frames:
         raise FilmError(f"{args.input} has no frame at {args.start or 'its middle'}")
-    row = clip.width * 4
+    row = clip.frame_size // clip.height
     side_by_side = b"".join(original[0][y * row:(y + 1) * row] + frames[0][y * row:(y + 1) * row]
                             for y in range(clip.height))
     # Non-square pixels (a 1440x1080 clip shown 4:3) are widened to what a player shows.
@@ -245,7 +322,7 @@ def preview(args, programs, work):
                       f":flags={SCALE_FLAGS}"] if clip.sar else [])
     with atomic_output(args.preview, args.overwrite) as target:
         result = subprocess.run(
-            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+            [ffmpeg, "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", pixels.decode,
              "-video_size", f"{2 * clip.width}x{clip.height}", "-i", "pipe:0", *square,
              *image_options(args.preview, pixels.encode), "-y", target],
             input=side_by_side, stderr=subprocess.PIPE)
@@ -254,19 +331,21 @@ def preview(args, programs, work):
                             f"{first_line(result.stderr.decode('utf-8', 'replace'))}")
 
 
-def decode_one(args, programs, clip, index, alpha, work):
+def decode_one(args, programs, clip, index, pixels, colours, work):
     """(filtered, original): frame `index` of the clip, as a list of none or one frame."""
     start = clip.seek_point(index)
     init_path = os.path.join(work, "init.json")
     write_json(init_path, init_message(args, clip, programs, index))
     decoders = [decode_command(programs.ffmpeg, clip, start, 1, from_the_top=not
-                               fast_seek_lands(programs.ffprobe, clip, start))]
+                               fast_seek_lands(programs.ffprobe, clip, start),
+                               pixel_format=pixels.decode, colours=colours)]
     frames, original = [], []
     with Children() as children:
         filter_frames(children, clip.frame_size, decoders, [programs.filter, init_path], frames,
-                      Progress(None, False), alpha)
+                      Progress(None, False), pixels.alpha, pixels.decode)
     with Children() as children:
-        filter_frames(children, clip.frame_size, decoders, None, original, Progress(None, False))
+        filter_frames(children, clip.frame_size, decoders, None, original, Progress(None, False),
+                      pixel_format=pixels.decode)
     return frames, original
 
 

@@ -8,7 +8,7 @@ from fractions import Fraction
 
 from . import mkv
 from .errors import FilmError, first_line
-from .formats import LIBVPX_DECODERS, has_alpha
+from .formats import LIBVPX_DECODERS, frame_size, frames_format, has_alpha
 
 # ffprobe's colour space names -> the scale filter's matrix names.
 MATRICES = {"bt709": "bt709", "smpte170m": "bt601", "bt470bg": "bt601", "fcc": "fcc",
@@ -20,6 +20,9 @@ class Clip:
 
     def __init__(self, path, info):
         streams = info.get("streams", [])
+        depths = {f.get("name"): max((c.get("bit_depth", 8) for c in f.get("components", [])),
+                                     default=8)
+                  for f in info.get("pixel_formats", [])}
         fmt = info.get("format", {})
         video = [s for s in streams if s.get("codec_type") == "video"
                  and not s.get("disposition", {}).get("attached_pic")]
@@ -48,7 +51,6 @@ class Clip:
         # Decoding turns the picture upright, so the filter sees the displayed size.
         self.width, self.height = ((self.stored_height, self.stored_width) if turned
                                    else (self.stored_width, self.stored_height))
-        self.frame_size = self.width * self.height * 4  # bytes of an RGBA frame
         self.rate = _frame_rate(v)
         if self.rate is None:
             raise FilmError(f"{path}: the video stream has no frame rate")
@@ -61,6 +63,10 @@ class Clip:
             sar = 1 / sar
         self.sar = sar if sar is not None and sar != 1 else None
         self.pix_fmt = v.get("pix_fmt", "")
+        # Bits a component of the decoded picture (10 for most HDR and ProRes clips).
+        self.depth = depths.get(self.pix_fmt, 8)
+        # Bytes of a frame between the programs, 8 or 16 bits a channel as its depth needs.
+        self.frame_size = frame_size(frames_format(self), self.width, self.height)
         self.codec = v.get("codec_name", "")
         # VP8 and VP9 carry alpha beside the picture, which their libvpx decoders read.
         self.alpha = has_alpha(self.pix_fmt) or (self.codec in LIBVPX_DECODERS
@@ -69,6 +75,10 @@ class Clip:
         if self.matrix is None:
             hd = self.stored_width >= 1280 or self.stored_height > 576
             self.matrix = "bt709" if hd else "bt601"
+        # The colours as tagged, in ffprobe's names ("" when not said): what decides
+        # whether they are converted to BT.709 (colour.py).
+        self.primaries, self.transfer = (_said(v.get(key))
+                                         for key in ("color_primaries", "color_transfer"))
         full = v.get("color_range") == "pc" or self.pix_fmt.startswith("yuvj")
         self.range = "pc" if full else "tv"
         # The start of the file's time line (the earliest stream's start), which seeking
@@ -155,6 +165,11 @@ def _ratio(text):
     return Fraction(a, b) if a > 0 and b > 0 else None
 
 
+def _said(tag):
+    """A colour tag of ffprobe's, or "" when it says none."""
+    return "" if tag in (None, "unknown", "unspecified", "reserved") else tag
+
+
 def _frame_rate(stream):
     real = _ratio(stream.get("r_frame_rate"))
     average = _ratio(stream.get("avg_frame_rate"))
@@ -197,8 +212,9 @@ def probe(ffprobe, path, frame_times=False):
     if os.path.isdir(path):
         raise FilmError(f"input is a folder, not a video file: {path}")
     # A still's name is never a pattern ("100%.png"); other demuxers ignore the option.
+    # The pixel formats' bit depths come with the streams, from the same run.
     command = [ffprobe, "-v", "error", "-pattern_type", "none", "-show_streams", "-show_format",
-               "-of", "json"]
+               "-show_pixel_formats", "-of", "json"]
     clip = Clip(path, json.loads(run_probe(command + [os.path.abspath(path)], path)))
     if frame_times:
         read_frame_times(ffprobe, clip)
