@@ -224,8 +224,10 @@ def film(args, programs, work):
                                                    progress)
         if chunk_dir and encoder["segments"]:
             segments, done = chunks.segments_input(job_path)
+            # The tags again: a segment's container need not carry them (NUT does not).
+            tags = colour.encode_tags(part.colours, formats.is_rgb(part.pixels.encode))[1]
             join = (head + segments + cut.joined(sources) + ["-map", "0:v:0", "-c:v:0", "copy"]
-                    + streams + cut.joined_output_options()
+                    + tags + streams + cut.joined_output_options()
                     + without_filters(part.encoding.extra) + ["-y", target])
             finish_encoder(children, children.start("encode", join, stdin=subprocess.DEVNULL),
                            "joining the segments")
