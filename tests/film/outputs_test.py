@@ -144,13 +144,19 @@ class NeverDestroyAFile(unittest.TestCase):
     def test_standard_output_is_written_through(self):
         # "-" writes through the descriptor the shell gives: appending where it appends,
         # after what was written before, never truncating, seeking or reading it back.
-        # (option, what the command adds to the options, how "-" starts)
-        commands = [("OUTPUT", ["-", "--frames", "3"], COMMANDS["OUTPUT"][2]),
-                    ("--preview", ["--preview", "-"], COMMANDS["--preview"][2]),
-                    ("--write-init", ["--write-init", "-"], COMMANDS["--write-init"][2])]
-        for command, options, magic in commands:
+        # A video from a transport stream too: ffmpeg's Matroska muxer cannot copy its
+        # AAC sound into a stream, so it is encoded again, with a note.
+        # (option, input, what the command adds to the options, how "-" starts)
+        capture = os.path.join(self.tmp.name, "capture.ts")
+        support.make_clip(capture, frames=3)
+        commands = [("OUTPUT", self.clip, ["-", "--frames", "3"], COMMANDS["OUTPUT"][2]),
+                    ("OUTPUT", capture, ["-", "--frames", "3"], COMMANDS["OUTPUT"][2]),
+                    ("--preview", self.clip, ["--preview", "-"], COMMANDS["--preview"][2]),
+                    ("--write-init", self.clip, ["--write-init", "-"],
+                     COMMANDS["--write-init"][2])]
+        for command, source, options, magic in commands:
             for kind in ("appended to", "between two writes to", "a terminal"):
-                with self.subTest(command=command, stdout=kind):
+                with self.subTest(command=command, input=os.path.basename(source), stdout=kind):
                     work = tempfile.mkdtemp(dir=self.tmp.name)
                     path = os.path.join(work, "out")
                     if kind == "a terminal":
@@ -164,12 +170,13 @@ class NeverDestroyAFile(unittest.TestCase):
                                                           else 0))
                         os.lseek(fd, 0, os.SEEK_END)
                     try:
-                        result = support.film(self.clip, *options, stdout=fd, timeout=60)
+                        result = support.film(source, *options, stdout=fd, timeout=60)
                         if kind == "between two writes to":
                             os.write(fd, b"AFTER\n")
                     finally:
                         os.close(fd)
                     self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual("encoded again" in result.stderr, source == capture)
                     if kind == "a terminal":
                         terminal.join(30)
                         self.assertIn(magic[:4], terminal.data)

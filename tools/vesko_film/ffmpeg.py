@@ -10,6 +10,7 @@ from .colour import SCALE_FLAGS
 from .containers import IMAGE_QUALITY, MATROSKA, codec_of, container, extension, image
 from .errors import FilmError
 from .formats import decoder_options, is_rgb
+from .output import in_place
 CRF_CODECS = {"libx264", "libx265", "libvpx", "libvpx-vp9", "libaom-av1", "libsvtav1"}
 # The quality of encoders without CRF, unless --crf is given.
 QUALITY = {"mpeg2video": ["-q:v:0", "2"], "mpeg1video": ["-q:v:0", "2"],
@@ -249,6 +250,15 @@ TEXT_SUBTITLES = {"mov_text": "mov_text", "subrip": "srt", "srt": "srt", "ass": 
 CUT_AS = {"ass": "ass", "ssa": "ass", "webvtt": "vtt"}
 
 
+def set_up_in_packets(stream, box, output):
+    """Whether the audio `stream` cannot be copied into `output`: AAC read from a
+    transport stream (ADTS) carries its set-up in each packet, not in the stream's
+    header, and ffmpeg's Matroska muxer, which needs it there, fills it in afterwards
+    only in a file it can seek, not in a stream ("-", a pipe, a device)."""
+    return (box is MATROSKA and in_place(output) and stream.get("codec_name") == "aac"
+            and not stream.get("extradata_size"))
+
+
 def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_folder=None):
     """(sources, output options, notes, subtitles to cut) that bring the audio,
     subtitles, cover art and metadata of the input clip, as input 1 of the encoder, cut
@@ -281,6 +291,11 @@ def source_streams_options(clip, output, cut, audio="auto", subtitles=True, cut_
         codec = stream.get("codec_name", "")
         if audio not in ("auto", "copy"):
             maps += [f"-c:a:{i}", audio]
+        elif set_up_in_packets(stream, box, output) and audio == "auto":
+            maps += [f"-c:a:{i}", "aac"]
+            notes.append("aac audio from a transport stream is encoded again: Matroska "
+                         "written as a stream needs the set-up in its header, which this "
+                         "sound carries in its packets (--audio CODEC|none to choose)")
         elif audio == "copy" or box.holds_audio(codec):
             maps += [f"-c:a:{i}", "copy"]
         else:
