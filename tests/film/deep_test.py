@@ -28,19 +28,22 @@ FIELD = ("geq=r='65535*(0.5+0.25*sin(X/9)*cos(Y/13))':g='65535*(0.5+0.25*sin((X+
 BT709 = ("bt709", "bt709", "bt709")
 
 
+def raw(path, vf, frames=("-frames:v", "1")):
+    """The first frame of `path` (every frame with `frames` empty) as raw bytes, after
+    the filters `vf`."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, *frames, "-vf", vf,
+                           "-f", "rawvideo", "-"], capture_output=True, check=True).stdout
+
+
 def sixteen(path, vf="null"):
     """The first frame of `path` as 16-bit RGBA values, after the filters `vf`."""
-    data = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-vf",
-                           f"{vf},format=rgba64le", "-f", "rawvideo", "-"],
-                          capture_output=True, check=True).stdout
+    data = raw(path, f"{vf},format=rgba64le")
     return struct.unpack(f"<{len(data) // 2}H", data)
 
 
 def luma_codes(path):
     """The distinct codes of the Y plane of the first frame of a YUV file."""
-    data = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-vf",
-                           "extractplanes=y,format=gray16le", "-f", "rawvideo", "-"],
-                          capture_output=True, check=True).stdout
+    data = raw(path, "extractplanes=y,format=gray16le")
     return set(struct.unpack(f"<{len(data) // 2}H", data))
 
 
@@ -170,10 +173,8 @@ class DeepAndHdrSources(support.ClipTests):
         """The distinct 10-bit luma codes of the graded ramp as vesko-gpu gives it in
         16-bit frames (which the GPU tests hold to the float model of the chain), as a
         10-bit limited-range file codes a grey."""
-        frame = subprocess.run(["ffmpeg", "-v", "error", "-i", ramp, "-frames:v", "1",
-                                "-vf", "scale=in_color_matrix=bt709:in_range=tv:flags="
-                                "bicubic+accurate_rnd+full_chroma_int,format=rgba64le",
-                                "-f", "rawvideo", "-"], capture_output=True, check=True).stdout
+        frame = raw(ramp, "scale=in_color_matrix=bt709:in_range=tv:flags="
+                          "bicubic+accurate_rnd+full_chroma_int,format=rgba64le")
         message = {"width": W * 2, "height": H, "pixel-format": "rgba64le", "params": GRADE}
         out = support.run_filter(message, frame, tempfile.mkdtemp(dir=self.tmp.name))
         red = struct.unpack(f"<{len(out) // 2}H", out)[0::4]
@@ -195,10 +196,8 @@ class DeepAndHdrSources(support.ClipTests):
         """An 8-bit source's frames are as they always were: its 8-bit RGBA (decoded
         with its matrix, BT.601 for this untagged small clip) through the filter with
         the same message, byte for byte."""
-        frames = subprocess.run(["ffmpeg", "-v", "error", "-i", source, "-vf",
-                                 "scale=in_color_matrix=bt601:in_range=tv:flags=bicubic"
-                                 "+accurate_rnd+full_chroma_int,format=rgba", "-f", "rawvideo",
-                                 "-"], capture_output=True, check=True).stdout
+        frames = raw(source, "scale=in_color_matrix=bt601:in_range=tv:flags=bicubic"
+                             "+accurate_rnd+full_chroma_int,format=rgba", frames=())
         message = json.loads(support.film(source, "--write-init", "-").stdout)
         self.assertNotIn("pixel-format", message)
         filtered = support.run_filter(message, frames, tempfile.mkdtemp(dir=self.tmp.name))
